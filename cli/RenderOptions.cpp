@@ -1,0 +1,106 @@
+#include "RenderOptions.h"
+
+#include <array>
+#include <sstream>
+
+#include "NumberText.h"
+
+namespace sorvel {
+namespace {
+
+const char* const kSideName[2] = {"l", "r"};
+
+std::string Complaint(const std::string& option, const std::string& accepts,
+                      const std::string& value) {
+  return option + ": accepts " + accepts + ", not \"" + value + "\"";
+}
+
+bool OneOf(const std::string& value, std::initializer_list<const char*> accepted) {
+  for (const char* candidate : accepted) {
+    if (value == candidate) return true;
+  }
+  return false;
+}
+
+std::optional<SliderPositions> ParseHarmonics(const std::string& text) {
+  SliderPositions positions{};
+  std::stringstream stream(text);
+  std::string item;
+  size_t count = 0;
+  while (std::getline(stream, item, ',')) {
+    const auto value = ReadInteger(item);
+    if (!value || *value > 100 || count == positions.size()) return std::nullopt;
+    positions[count++] = *value;
+  }
+  if (count != positions.size() || text.empty() || text.back() == ',') return std::nullopt;
+  return positions;
+}
+
+std::optional<WaveButtons> ParseWave(const std::string& name) {
+  WaveButtons buttons{false, false, false, false};
+  if (name == "sine") {
+    buttons.sine = true;
+  } else if (name == "triangle") {
+    buttons.triangle = true;
+  } else if (name == "sawtooth") {
+    buttons.sawtooth = true;
+  } else if (name == "rectangle") {
+    buttons.rectangle = true;
+  } else {
+    return std::nullopt;
+  }
+  return buttons;
+}
+
+std::optional<std::string> ApplyChannel(const ChannelOptions& options, Channel c,
+                                        HeadlessPanel& panel) {
+  const std::string suffix = std::string("-") + kSideName[c];
+  if (!ReadNumber(options.freq, '.')) {
+    return Complaint("--freq" + suffix, "a decimal number of Hz such as 440 or 466.16",
+                     options.freq);
+  }
+  if (!ReadNumber(options.level, '.')) {
+    return Complaint("--level" + suffix, "a decimal number of dB such as -10 or -3.5",
+                     options.level);
+  }
+  const auto wave = ParseWave(options.wave);
+  if (!wave) {
+    return Complaint("--wave" + suffix, "sine, triangle, sawtooth or rectangle", options.wave);
+  }
+  const auto sliders = ParseHarmonics(options.harmonics);
+  if (!sliders) {
+    return Complaint("--harmonics" + suffix, "ten comma-separated whole numbers from 0 to 100",
+                     options.harmonics);
+  }
+  panel.freqText[c] = options.freq;
+  panel.levelText[c] = options.level;
+  panel.waveButtons[c] = *wave;
+  panel.sliders[c] = *sliders;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> ApplyOptions(const RenderOptions& options, HeadlessPanel& panel) {
+  if (!OneOf(options.channels, {"1", "2"})) {
+    return Complaint("--channels", "1 or 2", options.channels);
+  }
+  if (!OneOf(options.bits, {"8", "16"})) return Complaint("--bits", "8 or 16", options.bits);
+  if (!OneOf(options.rate, {"22050", "44100"})) {
+    return Complaint("--rate", "22050 or 44100", options.rate);
+  }
+  if (!OneOf(options.seconds, {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "15", "30"})) {
+    return Complaint("--seconds", "1 to 10, 15 or 30", options.seconds);
+  }
+  for (Channel c : {kLeft, kRight}) {
+    if (auto complaint = ApplyChannel(options.channel[c], c, panel)) return complaint;
+  }
+  panel.format.monoChecked = options.channels == "1";
+  panel.format.eightBitChecked = options.bits == "8";
+  panel.format.rate44100Checked = options.rate == "44100";
+  panel.format.rate22050Checked = options.rate == "22050";
+  panel.format.playTimeText = options.seconds;
+  return std::nullopt;
+}
+
+}  // namespace sorvel

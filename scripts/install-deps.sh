@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages Sorvel needs to build, run and test. Does nothing when all of them
+# are present; otherwise installs non-interactively, waiting for the apt lock.
+set -euo pipefail
+
+PACKAGES=(
+  # build
+  cmake g++ make clang libclang-rt-14-dev qt6-base-dev qt6-multimedia-dev libcli11-dev
+  # run: Qt's Japanese button texts, the Gothic and serif faces, the sound server client libraries
+  qt6-translations-l10n fonts-ipafont-gothic fonts-liberation2 libqt6multimedia6
+  # test: frameworks, a private sound server, a virtual display, independent WAV readers
+  libgtest-dev libbenchmark-dev pulseaudio pulseaudio-utils xvfb xauth x11-utils xdotool
+  imagemagick sox python3 python3-numpy
+)
+
+missing=()
+for package in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$package")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+SUDO=()
+[ "$(id -u)" -ne 0 ] && SUDO=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+APT=("${SUDO[@]}" apt-get -o DPkg::Lock::Timeout=600 -o Acquire::Retries=3)
+"${APT[@]}" update -q || true
+"${APT[@]}" install -y -q --no-install-recommends "${missing[@]}"

@@ -1,0 +1,54 @@
+#pragma once
+// The generator: reads the controls, decides whether the existing image still matches them, and
+// builds a new one only when it does not.
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "ReferenceRender.h"
+#include "ToneSettings.h"
+#include "WaveImage.h"
+#include "WaveParams.h"
+
+namespace sorvel {
+
+enum class PlayCaption { kPlay, kGenerating };  // "再生" / "生成中"
+
+// The controls the generator reads and the effects it has on them. The main window implements this
+// with its widgets; HeadlessPanel with plain values.
+class GenWaveControls {
+ public:
+  virtual ~GenWaveControls() = default;
+  virtual char DecimalSeparator() const = 0;
+  virtual std::string FrequencyText(Channel c) const = 0;
+  virtual void SetFrequencyText(Channel c, const std::string& text) = 0;
+  virtual std::string LevelText(Channel c) const = 0;
+  // Setting a level text that differs from the one shown must run SetSB, as typing does.
+  virtual void SetLevelText(Channel c, const std::string& text) = 0;
+  virtual FormatControls Format() const = 0;
+  // Enables or disables the Play and Exit buttons.
+  virtual void SetCommandsEnabled(bool enabled) = 0;
+  virtual void SetPlayCaption(PlayCaption caption) = 0;
+  // Progress bar position 0..100.
+  virtual void SetProgress(int percent) = 0;
+};
+
+// Builds the image of a record; the reference path or a faster one with identical output.
+using ImageRenderer =
+    std::function<std::shared_ptr<const WaveImage>(const TWaveParams&, const ProgressFn&)>;
+
+// Everything the generator keeps from one build to the next.
+struct ToneState {
+  ToneSettings settings;
+  TWaveParams CurParams{};
+  TWaveParams PrevParams{};  // all zero until the first build, so the first call always builds
+  std::shared_ptr<const WaveImage> WaveStream;  // the current image; nullptr before the first build
+};
+
+// Refreshes the settings from the controls and rebuilds the image if any parameter changed.
+void GenWave(ToneState& state, GenWaveControls& controls,
+             const ImageRenderer& render = RenderReference);
+
+}  // namespace sorvel

@@ -1,0 +1,28 @@
+#pragma once
+// Conversions between numbers and the texts the controls show.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace sorvel {
+
+// Reads a decimal number: an optional sign, digits with at most one decimal separator (at least one
+// digit in all), and an optional exponent ('e' or 'E', an optional sign, digits). Nothing else is a
+// number: no blanks, no "inf" or "nan", no hex, and no value beyond the range of a double.
+// The result is the text's value rounded to extended precision.
+std::optional<long double> ReadNumber(std::string_view text, char decimalSeparator);
+
+// Reads a whole number of decimal digits (no sign, no blanks); nullopt for anything else or a value
+// beyond int range.
+std::optional<int> ReadInteger(std::string_view text);
+
+// General notation: rounded to 15 significant digits, trailing zeros and a trailing separator
+// removed; scientific ("1E-6", "1.5E20") only below 0.00001 or with more than 15 integer digits.
+std::string WriteGeneral(long double value, char decimalSeparator);
+
+// Fixed notation with exactly two decimals ("466.16", "880.00"); a value that rounds to zero is
+// written without a sign.
+std::string WriteFixed2(long double value, char decimalSeparator);
+
+}  // namespace sorvel

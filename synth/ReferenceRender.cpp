@@ -1,0 +1,78 @@
+#include "ReferenceRender.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Waveforms.h"
+
+namespace sorvel {
+namespace {
+
+// Rounds to the nearest integer, ties to even (the default rounding mode), and keeps the result in
+// the format's range. The sample formulas stay within it for every finite phase; the bound is a
+// guard for phases whose reduction is rounded past a period edge.
+int RoundSample(long double value, int lowest, int highest) {
+  const long double rounded = std::nearbyint(value);
+  if (!(rounded >= lowest)) return lowest;
+  if (rounded > highest) return highest;
+  return static_cast<int>(rounded);
+}
+
+}  // namespace
+
+double PhaseStep(double freq, int32_t rate) {
+  return static_cast<double>(static_cast<long double>(freq) * 2 * kPi /
+                             static_cast<long double>(rate));
+}
+
+void ChannelTones(const TWaveParams& p, ChannelTone tones[2]) {
+  tones[0] = {p.WaveL, PhaseStep(p.Freq[0], p.Rate), p.Amp[0], p.HarmL};
+  tones[1] = {p.WaveR, PhaseStep(p.Freq[1], p.Rate), p.Amp[1], p.HarmR};
+}
+
+int ReferenceSample(const ChannelTone& tone, int32_t i, int bytesPerSample) {
+  const bool eightBit = bytesPerSample == 1;
+  const long double scale = (eightBit ? 127.0L : 32767.0L) * tone.amp;
+  long double value;
+  if (tone.wave == wkSin) {
+    // Ten sines of the whole, unreduced argument m x step with m = k x i formed as an integer.
+    long double sum = 0;
+    for (int k = 1; k <= kHarmonicCount; ++k) {
+      const int32_t m = k * i;
+      const long double s = std::sin(static_cast<long double>(m) * tone.phaseStep);
+      sum += (eightBit ? s + 1 : s) * tone.harm[k - 1];
+    }
+    value = sum * scale;
+  } else {
+    const double x = static_cast<double>(static_cast<long double>(i) * tone.phaseStep);
+    const long double f = ShapedWave(tone.wave, x);
+    value = (eightBit ? f + 1 : f) * scale;
+  }
+  return eightBit ? RoundSample(value, 0, 254) : RoundSample(value, -32767, 32767);
+}
+
+int ProgressPercent(int32_t i, int32_t count) {
+  return static_cast<int>(std::trunc(static_cast<long double>(int64_t{i} * 100) / count));
+}
+
+std::shared_ptr<const WaveImage> RenderReference(const TWaveParams& p, const ProgressFn& progress) {
+  const WaveFormat format = FormatOf(p);
+  auto image = std::make_shared<WaveImage>(format);
+  ChannelTone tones[2];
+  ChannelTones(p, tones);
+  const int bytes = format.bytesPerSample;
+  for (int32_t i = 0; i < p.Count; ++i) {
+    for (int c = 0; c < format.channels; ++c) {
+      const int sample = ReferenceSample(tones[c], i, bytes);
+      if (bytes == 1) {
+        image->Append8(sample);
+      } else {
+        image->Append16(sample);
+      }
+    }
+    if (i % 1000 == 0 && progress) progress(ProgressPercent(i, p.Count));
+  }
+  return image;
+}
+
+}  // namespace sorvel

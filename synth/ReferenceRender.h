@@ -1,0 +1,42 @@
+#pragma once
+// The reference build: every sample evaluated one at a time in plain extended-precision
+// arithmetic, exactly as the sample formulas define it. Slow (ten sines per sample and channel) but
+// the judge of every faster path, which must produce the same bytes.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "WaveImage.h"
+#include "WaveParams.h"
+
+namespace sorvel {
+
+// Called with the progress bar position 0..99 while an image is built.
+using ProgressFn = std::function<void(int percent)>;
+
+// One channel's tone as the sample formulas use it.
+struct ChannelTone {
+  int32_t wave = 0;         // TWaveKind
+  double phaseStep = 0;     // radians per sample
+  double amp = 0;           // linear amplitude
+  const double* harm = nullptr;  // ten weights, harmonic k at index k - 1
+};
+
+// Radians per sample: freq x 2 x pi / rate in extended precision, stored as a double.
+double PhaseStep(double freq, int32_t rate);
+
+// The tones of both channels of a record.
+void ChannelTones(const TWaveParams& p, ChannelTone tones[2]);
+
+// The integer sample of one channel at frame index i, within 0..254 (8-bit) or -32767..32767
+// (16-bit).
+int ReferenceSample(const ChannelTone& tone, int32_t i, int bytesPerSample);
+
+// The progress position after frame i: i x 100 / count, truncated.
+int ProgressPercent(int32_t i, int32_t count);
+
+// Builds the whole image; progress is reported after every 1000th frame.
+std::shared_ptr<const WaveImage> RenderReference(const TWaveParams& p, const ProgressFn& progress);
+
+}  // namespace sorvel

@@ -1,0 +1,26 @@
+#pragma once
+// The three shaped waveforms, as functions of the phase in radians.
+
+#include <cstdint>
+
+namespace sorvel {
+
+// pi and 2 pi rounded to extended precision.
+inline constexpr long double kPi = 3.14159265358979323846264338327950288L;
+inline constexpr long double kTwoPi = 2 * kPi;
+
+// The phase within its period, p = x - 2t pi with t = floor(x / 2 pi): 0 <= p < 2 pi up to the
+// rounding of that expression. A non-finite x counts as phase 0.
+long double PhaseInPeriod(double x);
+
+// Triangle: -1 at phase 0, +1 at pi, back to -1 at 2 pi. Result in [-1, 1] for x >= 0.
+double Tri(double x);
+// Sawtooth: rises from -1 at phase 0 to +1 at 2 pi.
+double Nok(double x);
+// Rectangle: -1 for phase 0 to pi inclusive, +1 after.
+double Rec(double x);
+
+// Tri, Nok or Rec by waveform kind (wkTri, wkNok, wkRec).
+double ShapedWave(int32_t kind, double x);
+
+}  // namespace sorvel

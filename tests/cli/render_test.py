@@ -1,0 +1,187 @@
+"""The renderer as a user runs it: its images read back by independent readers (Python's wave
+module, sox) and compared byte for byte with an independent model of the arithmetic; its refusals
+and its file handling."""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+import wave
+
+import tone_model
+
+RENDER = os.environ["SORVEL_RENDER"]
+DEFAULT_SLIDERS = [100] + [0] * 9
+
+
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def render(*args, **kwargs):
+    return subprocess.run([RENDER, *args], capture_output=True, timeout=120, **kwargs)
+
+
+class Workspace(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="sorvel-render-test-")
+        self.addCleanup(shutil.rmtree, self.dir)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+
+class FormatsReadBack(Workspace):
+    FORMATS = [(c, b, r) for c in (1, 2) for b in (8, 16) for r in (22050, 44100)]
+
+    def test_every_format_reads_back_in_wave_and_sox(self):
+        for channels, bits, rate in self.FORMATS:
+            with self.subTest(channels=channels, bits=bits, rate=rate):
+                out = self.path(f"{channels}-{bits}-{rate}.wav")
+                result = render("--channels", str(channels), "--bits", str(bits),
+                                "--rate", str(rate), "--seconds", "2", "-o", out)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                with wave.open(out, "rb") as w:
+                    self.assertEqual(w.getnchannels(), channels)
+                    self.assertEqual(w.getsampwidth(), bits // 8)
+                    self.assertEqual(w.getframerate(), rate)
+                    self.assertEqual(w.getnframes(), 2 * rate)
+                self.assertEqual(os.path.getsize(out), 44 + 2 * rate * channels * bits // 8)
+                info = subprocess.run(["soxi", out], capture_output=True, text=True, check=True)
+                self.assertRegex(info.stdout, rf"Channels\s*: {channels}\n")
+                self.assertRegex(info.stdout, rf"Sample Rate\s*: {rate}\n")
+                self.assertRegex(info.stdout, rf"Precision\s*: {bits}-bit\n")
+                self.assertRegex(info.stdout, rf"Duration\s*: 00:00:02.00 = {2 * rate} samples")
+
+    def test_default_image(self):
+        out = self.path("default.wav")
+        self.assertEqual(render("-o", out).returncode, 0)
+        data = read_bytes(out)
+        self.assertEqual(len(data), 66194)
+        self.assertEqual(data[:4], b"RIFF")
+        self.assertEqual(data[44], 40)
+
+    def test_standard_output_carries_the_same_bytes(self):
+        out = self.path("file.wav")
+        render("--bits", "16", "--wave-l", "triangle", "-o", out)
+        piped = render("--bits", "16", "--wave-l", "triangle", "-o", "-")
+        self.assertEqual(piped.returncode, 0)
+        self.assertEqual(piped.stdout, read_bytes(out))
+
+
+class MatchesIndependentModel(Workspace):
+    # (channels, bits, rate, left, right): left/right are (freq, level, wave, sliders).
+    CASES = [
+        (1, 8, 22050, ("440", "-10", "sine", DEFAULT_SLIDERS), None),
+        (2, 16, 44100, ("441", "0", "sawtooth", DEFAULT_SLIDERS),
+         ("441", "0", "rectangle", DEFAULT_SLIDERS)),
+        (2, 8, 44100, ("466.16", "-6", "triangle", DEFAULT_SLIDERS),
+         ("1000", "-37.25", "sine", [100, 30, 0, 0, 5, 0, 0, 0, 0, 77])),
+        (1, 16, 22050, ("30000", "-3.5", "sawtooth", DEFAULT_SLIDERS), None),
+        (2, 16, 22050, ("22050", "0", "rectangle", DEFAULT_SLIDERS),
+         ("11025", "0", "sawtooth", DEFAULT_SLIDERS)),
+        (1, 16, 44100, ("12543.85", "0", "sine", [10] * 10), None),
+        (2, 8, 22050, ("-440", "0", "triangle", DEFAULT_SLIDERS),
+         ("0.5", "-1", "sine", [0, 0, 0, 0, 0, 0, 0, 0, 0, 100])),
+    ]
+
+    def test_images_equal_the_model(self):
+        for channels, bits, rate, left, right in self.CASES:
+            right = right or ("440", "-10", "sine", DEFAULT_SLIDERS)
+            with self.subTest(channels=channels, bits=bits, rate=rate, left=left, right=right):
+                args = ["--channels", str(channels), "--bits", str(bits), "--rate", str(rate),
+                        "--seconds", "1", "-o", "-"]
+                for side, (freq, level, wave_name, sliders) in (("l", left), ("r", right)):
+                    args += [f"--freq-{side}", freq, f"--level-{side}", level,
+                             f"--wave-{side}", wave_name,
+                             f"--harmonics-{side}", ",".join(map(str, sliders))]
+                result = render(*args)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                expected = tone_model.image(channels, bits, rate, 1, left, right)
+                self.assertEqual(len(result.stdout), len(expected))
+                mismatches = [i for i in range(len(expected)) if result.stdout[i] != expected[i]]
+                self.assertEqual(mismatches[:10], [])
+
+
+class Refusals(Workspace):
+    BAD = [
+        (["--channels", "3"], "--channels"),
+        (["--bits", "12"], "--bits"),
+        (["--rate", "48000"], "--rate"),
+        (["--seconds", "11"], "--seconds"),
+        (["--seconds", "0"], "--seconds"),
+        (["--freq-l", "abc"], "--freq-l"),
+        (["--freq-r", "1e999"], "--freq-r"),
+        (["--level-l", " -3"], "--level-l"),
+        (["--level-r", "-"], "--level-r"),
+        (["--wave-l", "square"], "--wave-l"),
+        (["--harmonics-l", "100,0,0"], "--harmonics-l"),
+        (["--harmonics-r", "100,0,0,0,0,0,0,0,0,101"], "--harmonics-r"),
+        (["--bogus", "1"], "--bogus"),
+    ]
+
+    def test_bad_values_are_refused_and_nothing_is_touched(self):
+        out = self.path("existing.wav")
+        with open(out, "wb") as f:
+            f.write(b"keep me")
+        for extra, option in self.BAD:
+            with self.subTest(args=extra):
+                result = render(*extra, "-o", out)
+                self.assertEqual(result.returncode, 2)
+                lines = result.stderr.decode().strip().splitlines()
+                self.assertEqual(len(lines), 1, lines)
+                self.assertIn(option, lines[0])
+                self.assertEqual(read_bytes(out), b"keep me")
+        self.assertEqual(os.listdir(self.dir), ["existing.wav"])
+
+    def test_missing_output_is_refused(self):
+        result = render()
+        self.assertEqual(result.returncode, 2)
+        self.assertIn("-o", result.stderr.decode())
+
+    def test_help_and_version(self):
+        help_text = render("--help")
+        self.assertEqual(help_text.returncode, 0)
+        self.assertIn(b"--harmonics-l", help_text.stdout)
+        version = render("--version")
+        self.assertEqual(version.returncode, 0)
+        self.assertRegex(version.stdout.decode(), r"^sorvel-render \d+\.\d+\.\d+\n$")
+
+
+class AtomicWrites(Workspace):
+    def test_failed_writes_leave_the_old_file_and_no_litter(self):
+        existing = self.path("existing.wav")
+        with open(existing, "wb") as f:
+            f.write(b"old contents")
+        blocker = self.path("plain-file")
+        with open(blocker, "wb") as f:
+            f.write(b"x")
+        os.mkdir(self.path("folder"))
+        targets = {
+            "missing folder": self.path("no/such/dir/out.wav"),
+            "under a regular file": os.path.join(blocker, "out.wav"),
+            "a folder": self.path("folder"),
+        }
+        for name, target in targets.items():
+            with self.subTest(name):
+                result = render("-o", target)
+                self.assertEqual(result.returncode, 1)
+                self.assertIn(target, result.stderr.decode())
+        self.assertEqual(read_bytes(existing), b"old contents")
+        self.assertEqual(sorted(os.listdir(self.dir)), ["existing.wav", "folder", "plain-file"])
+        self.assertEqual(os.listdir(self.path("folder")), [])
+
+    def test_success_replaces_the_file_whole(self):
+        existing = self.path("existing.wav")
+        with open(existing, "wb") as f:
+            f.write(b"old contents" * 100000)
+        self.assertEqual(render("-o", existing).returncode, 0)
+        self.assertEqual(os.path.getsize(existing), 66194)
+        self.assertEqual(os.listdir(self.dir), ["existing.wav"])
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
