@@ -1,0 +1,114 @@
+// Fuzzes the way from control values to an image: step presses, copies between the frequency
+// fields, any level text, any slider positions and waveforms, any format, then Play. Images are
+// cut to a few dozen frames so that each run stays fast.
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "Generator.h"
+#include "HeadlessPanel.h"
+#include "NumberText.h"
+#include "ReferenceRender.h"
+
+namespace {
+
+using namespace sorvel;
+
+constexpr int32_t kMaxFrames = 48;
+constexpr int kMaxStepPresses = 1100;
+
+void Require(bool condition) {
+  if (!condition) std::abort();
+}
+
+std::shared_ptr<const WaveImage> RenderShort(const TWaveParams& params, const ProgressFn& progress) {
+  TWaveParams shortened = params;
+  shortened.Count = std::min(params.Count, kMaxFrames);
+  return RenderReference(shortened, progress);
+}
+
+void CheckImage(const ToneState& state) {
+  const WaveImage& image = *state.WaveStream;
+  const WaveFormat& format = image.format();
+  const size_t frames = static_cast<size_t>(std::min(state.PrevParams.Count, kMaxFrames));
+  Require(image.size() == WaveImage::kHeaderSize + frames * format.FrameSize());
+  for (size_t at = WaveImage::kHeaderSize; at < image.size(); at += format.bytesPerSample) {
+    if (format.bytesPerSample == 1) {
+      Require(image.data()[at] <= 254);
+    } else {
+      const int sample = static_cast<int16_t>(image.data()[at] | image.data()[at + 1] << 8);
+      Require(sample >= -32767);
+    }
+  }
+}
+
+// After a build every field shows a text that reads back to what was built.
+void CheckFields(const HeadlessPanel& panel, const ToneState& state) {
+  const char separator = panel.DecimalSeparator();
+  for (Channel c : {kLeft, kRight}) {
+    const auto freq = ReadNumber(panel.freqText[c], separator);
+    Require(freq.has_value() && static_cast<double>(*freq) == state.PrevParams.Freq[c]);
+  }
+  ToneSettings levels;
+  LevelsFromText(levels, panel.levelText[kLeft], panel.levelText[kRight], separator);
+  Require(levels.Amp[kLeft] == state.PrevParams.Amp[kLeft]);
+  Require(levels.Amp[kRight] == state.PrevParams.Amp[kRight]);
+  Require(panel.commandsEnabled && panel.caption == PlayCaption::kPlay && panel.progress == 0);
+}
+
+void Play(HeadlessPanel& panel, ToneState& state) {
+  panel.Play(RenderShort);
+  CheckImage(state);
+  CheckFields(panel, state);
+}
+
+WaveButtons Buttons(int kind) { return {kind == wkSin, kind == wkTri, kind == wkNok, kind == wkRec}; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzedDataProvider input(data, size);
+  ToneState state;
+  HeadlessPanel panel(state, input.ConsumeBool() ? ',' : '.');
+  panel.format.monoChecked = input.ConsumeBool();
+  panel.format.eightBitChecked = input.ConsumeBool();
+  panel.format.rate44100Checked = input.ConsumeBool();
+  panel.format.rate22050Checked = !panel.format.rate44100Checked;
+  panel.format.playTimeText = "1";
+
+  int stepPresses = 0;
+  for (int action = 0; action < 64 && input.remaining_bytes() > 0; ++action) {
+    const Channel c = input.ConsumeBool() ? kRight : kLeft;
+    switch (input.ConsumeIntegralInRange(0, 5)) {
+      case 0: {
+        const auto step = static_cast<FrequencyStep>(input.ConsumeIntegralInRange(0, 5));
+        const int presses = std::min(input.ConsumeIntegralInRange(1, kMaxStepPresses),
+                                     kMaxStepPresses - stepPresses);
+        for (int i = 0; i < presses; ++i) panel.Step(c, step);
+        stepPresses += presses;
+        break;
+      }
+      case 1:  // a copy button copies the other channel's frequency text
+        panel.freqText[c] = panel.freqText[1 - c];
+        break;
+      case 2:
+        panel.TypeLevel(c, input.ConsumeRandomLengthString(80));
+        break;
+      case 3:
+        panel.sliders[c][input.ConsumeIntegralInRange(0, 9)] = input.ConsumeIntegralInRange(0, 100);
+        panel.SetSB();
+        break;
+      case 4:
+        panel.waveButtons[c] = Buttons(input.ConsumeIntegralInRange(0, 3));
+        panel.SetRB();
+        break;
+      default:
+        Play(panel, state);
+        break;
+    }
+  }
+  Play(panel, state);
+  return 0;
+}
