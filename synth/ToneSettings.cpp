@@ -77,9 +77,17 @@ std::string StepFrequency(ToneSettings& s, Channel c, FrequencyStep step, char s
 
 std::array<std::string, 2> FrequenciesFromText(ToneSettings& s, std::string_view left,
                                                std::string_view right, char separator) {
-  s.Freq[0] = static_cast<double>(ReadNumber(left, separator).value_or(440.0L));
-  s.Freq[1] = static_cast<double>(ReadNumber(right, separator).value_or(440.0L));
-  return {WriteGeneral(s.Freq[0], separator), WriteGeneral(s.Freq[1], separator)};
+  const std::string_view texts[kChannelCount] = {left, right};
+  std::array<std::string, 2> shown;
+  for (int c = 0; c < kChannelCount; ++c) {
+    const double read = static_cast<double>(ReadNumber(texts[c], separator).value_or(440.0L));
+    shown[c] = WriteGeneral(read, separator);
+    // The tone is built at the frequency on display. Up to 15 significant digits that is the value
+    // just read; a step can make a longer number (1E13 Hz and up), which the rewritten field then
+    // shows to 15 digits, so the value is taken from that text.
+    s.Freq[c] = static_cast<double>(ReadNumber(shown[c], separator).value_or(440.0L));
+  }
+  return shown;
 }
 
 void OutputFormatFromControls(ToneSettings& s, const FormatControls& controls) {

@@ -143,6 +143,12 @@ TEST(FrequencyTextTest, FieldsAreReadBackAndRewritten) {
   EXPECT_EQ(s.Freq[kRight], 880.0);
   EXPECT_EQ(texts[0], "466.16");
   EXPECT_EQ(texts[1], "880");
+  // A step can make more digits than the field keeps; the tone is then the one on display.
+  const auto longTexts = FrequenciesFromText(s, "1316988355431623200000000.25", "123456789012.25", '.');
+  EXPECT_EQ(longTexts[0], "1.31698835543162E24");
+  EXPECT_EQ(s.Freq[kLeft], 1.31698835543162E24);
+  EXPECT_EQ(longTexts[1], "123456789012.25");
+  EXPECT_EQ(s.Freq[kRight], 123456789012.25);
   FrequenciesFromText(s, "junk", "", '.');
   EXPECT_EQ(s.Freq[kLeft], 440.0);
   EXPECT_EQ(s.Freq[kRight], 440.0);
