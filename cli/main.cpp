@@ -1,7 +1,8 @@
 // sorvel-render: builds the image one Play would build from a fresh start with the window's
-// controls set to the given values, and writes it to a file or to standard output.
+// controls set to the given values, and writes it to a file or to standard output, or plays it.
 
 #include <CLI/CLI.hpp>
+#include <QCoreApplication>
 
 #include <cstdio>
 #include <iostream>
@@ -9,11 +10,14 @@
 #include "AtomicFile.h"
 #include "HeadlessPanel.h"
 #include "RenderOptions.h"
+#include "WavePlayer.h"
 
 namespace {
 
 constexpr int kUsageError = 2;
 constexpr int kWriteError = 1;
+// Nothing (or not all) could be played: no sound server or device, or the output failed midway.
+constexpr int kNotPlayed = 3;
 
 const char* const kExamples = R"(Examples:
   sorvel-render -o a440.wav
@@ -21,7 +25,9 @@ const char* const kExamples = R"(Examples:
   sorvel-render --channels 2 --bits 16 --rate 44100 --seconds 30 \
                 --freq-l 1000 --level-l 0 --freq-r 1000 --level-r 0 -o 1k.wav
   sorvel-render --wave-l sawtooth --freq-l 466.16 --level-l -6 -o - | sox -t wav - -n stat
-  sorvel-render --harmonics-l 100,50,33,25,20,17,14,12,11,10 -o rich.wav)";
+  sorvel-render --harmonics-l 100,50,33,25,20,17,14,12,11,10 -o rich.wav
+  sorvel-render --freq-l 1000 --seconds 1 --play
+      plays a 1 kHz tone and returns once it has been heard to the end)";
 
 void AddChannelOptions(CLI::App& app, sorvel::ChannelOptions& channel, const std::string& side) {
   app.add_option("--freq-" + side, channel.freq, "frequency in Hz as the field shows it (440)");
@@ -48,6 +54,24 @@ int WriteImage(const std::string& output, const sorvel::WaveImage& image) {
   return 0;
 }
 
+// Plays the image through the sound server and returns once it has been heard to the end.
+int PlayToEnd(int& argc, char** argv, std::shared_ptr<const sorvel::WaveImage> image) {
+  QCoreApplication application(argc, argv);
+  sorvel::WavePlayer player;
+  QObject::connect(&player, &sorvel::WavePlayer::Finished, &application,
+                   [] { QCoreApplication::exit(0); });
+  QObject::connect(&player, &sorvel::WavePlayer::Interrupted, &application, [] {
+    std::cerr << "sorvel-render: the sound output failed before the end of the tone\n";
+    QCoreApplication::exit(kNotPlayed);
+  });
+  player.Play(std::move(image));
+  if (!player.IsPlaying()) {
+    std::cerr << "sorvel-render: no sound output takes the tone; nothing was played\n";
+    return kNotPlayed;
+  }
+  return application.exec();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -56,6 +80,9 @@ int main(int argc, char** argv) {
   app.footer(kExamples);
   app.set_version_flag("--version", std::string("sorvel-render ") + SORVEL_VERSION);
   app.add_option("-o,--output", options.output, "WAV file to write; - for standard output");
+  app.add_flag("--play", options.play,
+               "play the tone through the sound server and return once it has been heard to the "
+               "end; exits with 3 when nothing could be played");
   app.add_option("--channels", options.channels, "1 (mono) or 2 (stereo) (1)");
   app.add_option("--bits", options.bits, "8 or 16 (8)");
   app.add_option("--rate", options.rate, "22050 or 44100 (22050)");
@@ -77,11 +104,16 @@ int main(int argc, char** argv) {
     std::cerr << "sorvel-render: " << *complaint << "\n";
     return kUsageError;
   }
-  if (options.output.empty()) {
-    std::cerr << "sorvel-render: -o FILE is required (- for standard output)\n";
+  if (options.output.empty() && !options.play) {
+    std::cerr
+        << "sorvel-render: -o FILE is required (- for standard output) unless --play is given\n";
     return kUsageError;
   }
   panel.SetRB();
   panel.Play();
-  return WriteImage(options.output, *state.WaveStream);
+  if (!options.output.empty()) {
+    if (const int status = WriteImage(options.output, *state.WaveStream); status != 0)
+      return status;
+  }
+  return options.play ? PlayToEnd(argc, argv, std::move(state.WaveStream)) : 0;
 }
