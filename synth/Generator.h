@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "FastRender.h"
 #include "ReferenceRender.h"
 #include "ToneSettings.h"
 #include "WaveImage.h"
@@ -35,7 +36,8 @@ class GenWaveControls {
   virtual void SetProgress(int percent) = 0;
 };
 
-// Builds the image of a record; the reference path or a faster one with identical output.
+// Builds the image of a record: RenderFast, or RenderReference, whose output it matches byte for
+// byte.
 using ImageRenderer =
     std::function<std::shared_ptr<const WaveImage>(const TWaveParams&, const ProgressFn&)>;
 
@@ -49,6 +51,6 @@ struct ToneState {
 
 // Refreshes the settings from the controls and rebuilds the image if any parameter changed.
 void GenWave(ToneState& state, GenWaveControls& controls,
-             const ImageRenderer& render = RenderReference);
+             const ImageRenderer& render = RenderFast);
 
 }  // namespace sorvel

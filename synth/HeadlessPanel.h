@@ -37,7 +37,7 @@ class HeadlessPanel : public GenWaveControls {
   // Types into a level field: the text changes, then SetSB runs if it differs.
   void TypeLevel(Channel c, const std::string& text);
   // What the Play button does before handing the image over: SetSB, then GenWave.
-  void Play(const ImageRenderer& render = RenderReference);
+  void Play(const ImageRenderer& render = RenderFast);
 
   // GenWaveControls
   char DecimalSeparator() const override { return separator_; }

@@ -18,6 +18,10 @@ int RoundSample(long double value, int lowest, int highest) {
   return static_cast<int>(rounded);
 }
 
+int EncodeSample(long double value, int bytesPerSample) {
+  return bytesPerSample == 1 ? RoundSample(value, 0, 254) : RoundSample(value, -32767, 32767);
+}
+
 }  // namespace
 
 double PhaseStep(double freq, int32_t rate) {
@@ -30,25 +34,36 @@ void ChannelTones(const TWaveParams& p, ChannelTone tones[2]) {
   tones[1] = {p.WaveR, PhaseStep(p.Freq[1], p.Rate), p.Amp[1], p.HarmR};
 }
 
-int ReferenceSample(const ChannelTone& tone, int32_t i, int bytesPerSample) {
+long double ReferenceValue(const ChannelTone& tone, int32_t i, int bytesPerSample) {
+  if (tone.wave != wkSin) {
+    const double x = static_cast<double>(static_cast<long double>(i) * tone.phaseStep);
+    return ShapedValue(tone, ShapedWave(tone.wave, x), bytesPerSample);
+  }
   const bool eightBit = bytesPerSample == 1;
   const long double scale = (eightBit ? 127.0L : 32767.0L) * tone.amp;
-  long double value;
-  if (tone.wave == wkSin) {
-    // Ten sines of the whole, unreduced argument m x step with m = k x i formed as an integer.
-    long double sum = 0;
-    for (int k = 1; k <= kHarmonicCount; ++k) {
-      const int32_t m = k * i;
-      const long double s = std::sin(static_cast<long double>(m) * tone.phaseStep);
-      sum += (eightBit ? s + 1 : s) * tone.harm[k - 1];
-    }
-    value = sum * scale;
-  } else {
-    const double x = static_cast<double>(static_cast<long double>(i) * tone.phaseStep);
-    const long double f = ShapedWave(tone.wave, x);
-    value = (eightBit ? f + 1 : f) * scale;
+  // Ten sines of the whole, unreduced argument m x step with m = k x i formed as an integer.
+  long double sum = 0;
+  for (int k = 1; k <= kHarmonicCount; ++k) {
+    const int32_t m = k * i;
+    const long double s = std::sin(static_cast<long double>(m) * tone.phaseStep);
+    sum += (eightBit ? s + 1 : s) * tone.harm[k - 1];
   }
-  return eightBit ? RoundSample(value, 0, 254) : RoundSample(value, -32767, 32767);
+  return sum * scale;
+}
+
+int ReferenceSample(const ChannelTone& tone, int32_t i, int bytesPerSample) {
+  return EncodeSample(ReferenceValue(tone, i, bytesPerSample), bytesPerSample);
+}
+
+long double ShapedValue(const ChannelTone& tone, double f, int bytesPerSample) {
+  const bool eightBit = bytesPerSample == 1;
+  const long double scale = (eightBit ? 127.0L : 32767.0L) * tone.amp;
+  const long double wave = f;
+  return (eightBit ? wave + 1 : wave) * scale;
+}
+
+int ShapedSample(const ChannelTone& tone, double f, int bytesPerSample) {
+  return EncodeSample(ShapedValue(tone, f, bytesPerSample), bytesPerSample);
 }
 
 int ProgressPercent(int32_t i, int32_t count) {

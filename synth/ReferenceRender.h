@@ -30,8 +30,17 @@ double PhaseStep(double freq, int32_t rate);
 void ChannelTones(const TWaveParams& p, ChannelTone tones[2]);
 
 // The integer sample of one channel at frame index i, within 0..254 (8-bit) or -32767..32767
-// (16-bit).
+// (16-bit): ReferenceValue rounded to the nearest integer, ties to even.
 int ReferenceSample(const ChannelTone& tone, int32_t i, int bytesPerSample);
+
+// The unrounded sample value of one channel at frame index i: about 0..254 (8-bit) or
+// -32767..32767 (16-bit).
+long double ReferenceValue(const ChannelTone& tone, int32_t i, int bytesPerSample);
+
+// The integer sample and the unrounded value of a triangle, sawtooth or rectangle channel whose
+// waveform value is f, in [-1, 1]: the encoding ReferenceSample applies to Tri, Nok and Rec.
+int ShapedSample(const ChannelTone& tone, double f, int bytesPerSample);
+long double ShapedValue(const ChannelTone& tone, double f, int bytesPerSample);
 
 // The progress position after frame i: i x 100 / count, truncated.
 int ProgressPercent(int32_t i, int32_t count);

@@ -1,0 +1,122 @@
+// The reference build against the fast one, for the start-up tone and for the largest and most
+// expensive image (30 s, 44100 Hz, 16-bit stereo, ten harmonics on both channels), with the fast
+// build also per instruction set and thread count. Ends with the ratios of the medians.
+//
+//   build/fast/bench/synth/synth_bench
+//   build/fast/bench/synth/synth_bench --benchmark_filter=worst   (the worst case only)
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "FastRender.h"
+#include "ToneSettings.h"
+
+namespace sorvel {
+namespace {
+
+TWaveParams StartUpTone() {
+  ToneSettings s;
+  Initialise(s);
+  s.SampleRate = 22050;
+  s.SampleCount = 3 * 22050;
+  s.FormatMode = 1;
+  return ParamsFromSettings(s);
+}
+
+// Both channels at full level with all ten harmonics, at different frequencies.
+TWaveParams WorstCase() {
+  ToneSettings s;
+  Initialise(s);
+  s.Freq[kLeft] = 440;
+  s.Freq[kRight] = 659.26;
+  s.Amp[kLeft] = 1.0;
+  s.Amp[kRight] = 1.0;
+  HarmonicsFromSliders(s, kLeft, {100, 90, 80, 70, 60, 50, 40, 30, 20, 10});
+  HarmonicsFromSliders(s, kRight, {10, 20, 30, 40, 50, 60, 70, 80, 90, 100});
+  s.SampleRate = 44100;
+  s.SampleCount = 30 * 44100;
+  s.FormatMode = 4;
+  return ParamsFromSettings(s);
+}
+
+void Reference(benchmark::State& state, const TWaveParams& p) {
+  for (auto _ : state) benchmark::DoNotOptimize(RenderReference(p, nullptr));
+}
+
+void Fast(benchmark::State& state, const TWaveParams& p, FastRenderOptions options) {
+  FastRenderStats stats;
+  for (auto _ : state) benchmark::DoNotOptimize(RenderFastWith(p, nullptr, options, &stats));
+  state.counters["referenceSamples"] = static_cast<double>(stats.referenceSamples);
+  state.counters["threads"] = stats.threads;
+}
+
+// Keeps the medians to print their ratios at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.aggregate_name == "median") medians_[run.run_name.function_name] = Millis(run);
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  void PrintRatios() const {
+    for (const char* tone : {"default", "worst"}) {
+      const auto reference = medians_.find(std::string("reference/") + tone);
+      const auto fast = medians_.find(std::string("fast/") + tone);
+      if (reference == medians_.end() || fast == medians_.end()) continue;
+      std::printf("%-8s reference median %9.2f ms, fast median %7.2f ms, reference / fast = %.0f\n",
+                  tone, reference->second, fast->second, reference->second / fast->second);
+    }
+  }
+
+ private:
+  static double Millis(const Run& run) {
+    return run.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(benchmark::kMillisecond) /
+           benchmark::GetTimeUnitMultiplier(run.time_unit);
+  }
+  std::map<std::string, double> medians_;
+};
+
+// Wall-clock time (the fast build runs on every core), medians of repeated runs.
+benchmark::internal::Benchmark* Measured(benchmark::internal::Benchmark* b, int repetitions) {
+  return b->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->Repetitions(repetitions)
+      ->ReportAggregatesOnly(true);
+}
+
+void Register() {
+  const TWaveParams startUp = StartUpTone(), worst = WorstCase();
+  Measured(benchmark::RegisterBenchmark("reference/default", Reference, startUp), 5);
+  Measured(benchmark::RegisterBenchmark("fast/default", Fast, startUp, FastRenderOptions{}), 15);
+  Measured(benchmark::RegisterBenchmark("reference/worst", Reference, worst), 3)->Iterations(1);
+  Measured(benchmark::RegisterBenchmark("fast/worst", Fast, worst, FastRenderOptions{}), 15);
+  for (SimdLevel level : {SimdLevel::kSse2, SimdLevel::kAvx2, SimdLevel::kAvx512}) {
+    if (!SimdLevelSupported(level)) continue;
+    for (int threads : {1, 2}) {
+      const std::string name =
+          std::string("fast/worst/") + SimdLevelName(level) + "/threads:" + std::to_string(threads);
+      Measured(benchmark::RegisterBenchmark(name.c_str(), Fast, worst,
+                                            FastRenderOptions{level, threads}),
+               9);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sorvel
+
+int main(int argc, char** argv) {
+  sorvel::Register();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  sorvel::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRatios();
+  benchmark::Shutdown();
+  return 0;
+}

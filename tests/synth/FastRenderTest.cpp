@@ -1,0 +1,349 @@
+#include "FastRender.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ToneSettings.h"
+
+namespace sorvel {
+namespace {
+
+constexpr SliderPositions kFundamental = {100, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+constexpr SliderPositions kTenth = {0, 0, 0, 0, 0, 0, 0, 0, 0, 100};
+constexpr SliderPositions kAllEqual = {10, 10, 10, 10, 10, 10, 10, 10, 10, 10};
+constexpr SliderPositions kRich = {100, 90, 80, 70, 60, 50, 40, 30, 20, 10};
+
+// 10^(dB / 20) as a level field gives it.
+double LevelAmp(const std::string& decibels) {
+  ToneSettings s;
+  LevelsFromText(s, decibels, decibels, '.');
+  return s.Amp[0];
+}
+
+struct ChannelSetting {
+  double freq = 440;
+  double amp = 1;
+  TWaveKind wave = wkSin;
+  SliderPositions sliders = kFundamental;
+};
+
+struct Setting {
+  std::string name;
+  int32_t mode;  // 1 8-bit mono, 2 8-bit stereo, 3 16-bit mono, 4 16-bit stereo
+  int32_t rate;
+  int32_t count;
+  ChannelSetting left, right;
+};
+
+void PrintTo(const Setting& setting, std::ostream* os) {
+  *os << setting.name;
+}
+
+TWaveParams ParamsOf(const Setting& setting) {
+  ToneSettings s;
+  Initialise(s);
+  const ChannelSetting* channels[2] = {&setting.left, &setting.right};
+  for (Channel c : {kLeft, kRight}) {
+    s.Freq[c] = channels[c]->freq;
+    s.Amp[c] = channels[c]->amp;
+    s.Wave[c] = channels[c]->wave;
+    HarmonicsFromSliders(s, c, channels[c]->sliders);
+  }
+  s.SampleRate = setting.rate;
+  s.SampleCount = setting.count;
+  s.FormatMode = setting.mode;
+  return ParamsFromSettings(s);
+}
+
+std::vector<SimdLevel> SupportedLevels() {
+  std::vector<SimdLevel> levels;
+  for (SimdLevel level : {SimdLevel::kSse2, SimdLevel::kAvx2, SimdLevel::kAvx512}) {
+    if (SimdLevelSupported(level)) levels.push_back(level);
+  }
+  return levels;
+}
+
+// Empty when the images are equal, else where they first differ.
+std::string FirstDifference(const WaveImage& expected, const WaveImage& actual) {
+  if (expected.size() != actual.size()) {
+    return "sizes " + std::to_string(expected.size()) + " and " + std::to_string(actual.size());
+  }
+  for (size_t i = 0; i < expected.size(); ++i) {
+    if (expected.data()[i] != actual.data()[i]) {
+      const size_t sampleBytes = expected.format().bytesPerSample;
+      const size_t sample = (i - WaveImage::kHeaderSize) / sampleBytes;
+      return "byte " + std::to_string(i) + " (frame " +
+             std::to_string(sample / expected.format().channels) + ", channel " +
+             std::to_string(sample % expected.format().channels) + ")";
+    }
+  }
+  return "";
+}
+
+// The fast image of every instruction set, with one and with two threads, equals the reference.
+void ExpectIdentical(const TWaveParams& p, const std::string& name) {
+  const auto reference = RenderReference(p, nullptr);
+  for (SimdLevel level : SupportedLevels()) {
+    for (int threads : {1, 2}) {
+      const auto fast = RenderFastWith(p, nullptr, {level, threads}, nullptr);
+      EXPECT_EQ(FirstDifference(*reference, *fast), "")
+          << name << " with " << SimdLevelName(level) << ", " << threads << " thread(s)";
+    }
+  }
+}
+
+class FastRenderIdentity : public testing::TestWithParam<Setting> {};
+
+TEST_P(FastRenderIdentity, MatchesReferenceByteForByte) {
+  ExpectIdentical(ParamsOf(GetParam()), GetParam().name);
+}
+
+const double kZeroDb = 1.0;
+const double kQuiet = LevelAmp("-37.25");
+const double kMinusTen = LevelAmp("-10");
+
+const Setting kBoundaries[] = {
+    {"default", 1, 22050, 66150, {440, kMinusTen}, {440, kMinusTen}},
+    {"sineAtRate",
+     4,
+     44100,
+     8000,
+     {44100, kZeroDb, wkSin, kAllEqual},
+     {44100, kQuiet, wkSin, kRich}},
+    {"sineAtHalfRate8", 2, 22050, 8000, {11025, kZeroDb, wkSin, kAllEqual}, {11025, 0.5, wkSin}},
+    {"sineAtHalfRate16", 3, 44100, 8000, {22050, kZeroDb, wkSin, kAllEqual}, {}},
+    {"sine441", 4, 44100, 8000, {441, kZeroDb, wkSin, kFundamental}, {441, kQuiet, wkSin, kTenth}},
+    {"sine30000At22050",
+     4,
+     22050,
+     8000,
+     {30000, kZeroDb, wkSin, kRich},
+     {30000, kQuiet, wkSin, kAllEqual}},
+    {"sineHalfHertz", 2, 44100, 8000, {0.5, kZeroDb, wkSin, kTenth}, {0.5, kQuiet, wkSin, kRich}},
+    {"sine12543",
+     4,
+     44100,
+     8000,
+     {12543.85, kZeroDb, wkSin, kAllEqual},
+     {12543.85, kQuiet, wkSin, kTenth}},
+    {"sineNegativeAndZero",
+     4,
+     44100,
+     8000,
+     {-440, kZeroDb, wkSin, kRich},
+     {0, kZeroDb, wkSin, kAllEqual}},
+    {"sineNegative8",
+     2,
+     22050,
+     8000,
+     {-12543.85, kQuiet, wkSin, kRich},
+     {-0.5, kZeroDb, wkSin, kTenth}},
+    {"sineHuge", 4, 44100, 3000, {1e300, kZeroDb, wkSin, kRich}, {1.5e6, kQuiet, wkSin, kAllEqual}},
+    {"sineHugeNegative",
+     2,
+     22050,
+     3000,
+     {-1.7e308, kZeroDb, wkSin},
+     {-4.4e18, kZeroDb, wkSin, kRich}},
+    {"shapes441At0Db", 4, 44100, 8000, {441, kZeroDb, wkNok}, {441, kZeroDb, wkRec}},
+    {"triangle441", 4, 44100, 8000, {441, kZeroDb, wkTri}, {441, kQuiet, wkTri}},
+    {"shapes441Quiet8", 2, 44100, 8000, {441, kQuiet, wkNok}, {441, kQuiet, wkRec}},
+    {"shapesAtRate", 4, 22050, 8000, {22050, kZeroDb, wkNok}, {22050, kZeroDb, wkTri}},
+    {"shapesAtHalfRate", 2, 22050, 8000, {11025, kZeroDb, wkRec}, {11025, 0.5, wkNok}},
+    {"shapes30000At22050", 4, 22050, 8000, {30000, kZeroDb, wkTri}, {30000, kQuiet, wkRec}},
+    {"shapesHalfHertz", 4, 44100, 8000, {0.5, kZeroDb, wkNok}, {0.5, kZeroDb, wkRec}},
+    {"shapes12543", 2, 44100, 8000, {12543.85, kZeroDb, wkTri}, {12543.85, kMinusTen, wkNok}},
+    {"shapesNegative", 4, 44100, 8000, {-441, kZeroDb, wkNok}, {-441, kZeroDb, wkTri}},
+    {"rectangleNegativeAndZero", 4, 44100, 8000, {-441, kZeroDb, wkRec}, {0, kZeroDb, wkNok}},
+    {"shapesHuge", 4, 44100, 3000, {1e300, kZeroDb, wkTri}, {2e6, kZeroDb, wkNok}},
+    {"shapesHugeNegative", 2, 22050, 3000, {-1e300, kZeroDb, wkRec}, {-3.3e15, kZeroDb, wkNok}},
+    {"monoIgnoresRight", 3, 22050, 5000, {1000, kQuiet, wkTri}, {1e300, kZeroDb, wkSin}},
+    {"empty", 4, 44100, 0, {}, {}},
+    {"oneFrame", 1, 22050, 1, {}, {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Boundaries, FastRenderIdentity, testing::ValuesIn(kBoundaries),
+                         [](const auto& info) { return info.param.name; });
+
+// A frequency as a person can reach it: a whole number, a two-decimal value, a fraction of the
+// rate, a negative or a tiny one.
+double RandomFrequency(std::mt19937& random, int32_t rate) {
+  std::uniform_real_distribution<double> logHz(std::log(0.01), std::log(60000.0));
+  const double hz = std::exp(logHz(random));
+  switch (random() % 6) {
+    case 0:
+      return std::round(hz);
+    case 1:
+      return std::round(hz * 100) / 100;
+    case 2:
+      return rate / static_cast<double>(1 + random() % 8) * (1 + random() % 3);
+    case 3:
+      return -std::round(hz * 100) / 100;
+    case 4:
+      return hz * 1e-3;
+    default:
+      return hz;
+  }
+}
+
+ChannelSetting RandomChannel(std::mt19937& random, int32_t rate) {
+  ChannelSetting channel;
+  channel.freq = RandomFrequency(random, rate);
+  const int centibels = -static_cast<int>(random() % 6000);
+  channel.amp = random() % 4 == 0 ? kZeroDb : LevelAmp(std::to_string(centibels / 100.0));
+  channel.wave = static_cast<TWaveKind>(random() % 4);
+  for (int& position : channel.sliders) position = random() % 3 == 0 ? 0 : random() % 101;
+  return channel;
+}
+
+TEST(FastRenderTest, RandomShortSettingsMatchTheReference) {
+  std::mt19937 random(20240611);
+  for (int round = 0; round < 300; ++round) {
+    Setting setting;
+    setting.mode = 1 + random() % 4;
+    setting.rate = random() % 2 ? 44100 : 22050;
+    setting.count = 1 + random() % 6000;
+    setting.left = RandomChannel(random, setting.rate);
+    setting.right = RandomChannel(random, setting.rate);
+    const TWaveParams p = ParamsOf(setting);
+    const auto reference = RenderReference(p, nullptr);
+    const auto fast = RenderFast(p, nullptr);
+    ASSERT_EQ(FirstDifference(*reference, *fast), "")
+        << "round " << round << ": mode " << p.Mode << ", rate " << p.Rate << ", count " << p.Count
+        << ", freq " << p.Freq[0] << " / " << p.Freq[1] << ", wave " << p.WaveL << " / " << p.WaveR;
+  }
+}
+
+// The end of the longest image carries the largest phases and so the widest error bounds: the
+// kernels are compared sample by sample with the reference there, without building the whole image.
+TEST(FastRenderTest, KernelsMatchTheReferenceAtTheEndOfThirtySeconds) {
+  constexpr int32_t kCount = 30 * 44100, kFrames = 3000, kFirst = kCount - kFrames;
+  const Setting settings[] = {
+      {"", 4, 44100, kCount, {22050, kZeroDb, wkSin, kAllEqual}, {44100, kQuiet, wkSin, kRich}},
+      {"", 4, 44100, kCount, {12543.85, kZeroDb, wkSin, kRich}, {-441, kZeroDb, wkSin, kTenth}},
+      {"", 2, 44100, kCount, {22050, 0.5, wkSin, kAllEqual}, {30000, kZeroDb, wkSin, kRich}},
+      {"", 4, 44100, kCount, {441, kZeroDb, wkNok}, {441, kZeroDb, wkRec}},
+      {"", 4, 44100, kCount, {12543.85, kZeroDb, wkTri}, {-22050, kZeroDb, wkNok}},
+      {"", 2, 44100, kCount, {22050, kZeroDb, wkRec}, {30000, kQuiet, wkTri}},
+  };
+  for (const Setting& setting : settings) {
+    const TWaveParams p = ParamsOf(setting);
+    const int bytes = FormatOf(p).bytesPerSample;
+    ChannelTone tones[2];
+    ChannelTones(p, tones);
+    for (const ChannelTone& tone : tones) {
+      const auto kernel = ChannelKernel::Prepare(tone, bytes, kCount);
+      ASSERT_TRUE(kernel) << tone.phaseStep;
+      for (SimdLevel level : SupportedLevels()) {
+        std::vector<int32_t> samples(kFrames);
+        kernel->Fill(level, kFirst, kFrames, samples.data());
+        for (int32_t j = 0; j < kFrames; ++j) {
+          if (samples[j] == kNeedsReference) continue;
+          ASSERT_EQ(samples[j], ReferenceSample(tone, kFirst + j, bytes))
+              << "step " << tone.phaseStep << ", wave " << tone.wave << ", frame " << kFirst + j
+              << ", " << SimdLevelName(level);
+        }
+      }
+    }
+  }
+}
+
+// The proof behind the kernels, checked: every value they decide from lies within the stated margin
+// of the unrounded reference value. (Byte identity alone would miss a slightly wrong kernel, whose
+// errors rarely cross a rounding boundary.)
+TEST(FastRenderTest, KernelValuesLieWithinTheirMarginOfTheReference) {
+  std::mt19937 random(7);
+  double worstShare = 0;  // largest error seen, as a share of its margin
+  for (int round = 0; round < 120; ++round) {
+    const int32_t rate = random() % 2 ? 44100 : 22050;
+    const int bytes = 1 + random() % 2;
+    ChannelSetting channel = RandomChannel(random, rate);
+    channel.wave = static_cast<TWaveKind>(round % 4);
+    const TWaveParams p = ParamsOf({"", bytes == 1 ? 1 : 3, rate, 30 * rate, channel, {}});
+    ChannelTone tones[2];
+    ChannelTones(p, tones);
+    const auto kernel = ChannelKernel::Prepare(tones[0], bytes, p.Count);
+    if (!kernel) continue;
+    constexpr int32_t kFrames = 256;
+    const int32_t first = static_cast<int32_t>(random() % (p.Count - kFrames));
+    for (SimdLevel level : SupportedLevels()) {
+      std::vector<double> values(kFrames);
+      const double margin = kernel->Values(level, first, kFrames, values.data());
+      for (int32_t j = 0; j < kFrames; ++j) {
+        if (std::isnan(values[j])) continue;
+        const long double error = std::fabs(values[j] - ReferenceValue(tones[0], first + j, bytes));
+        ASSERT_LE(error, margin) << "step " << tones[0].phaseStep << ", wave " << tones[0].wave
+                                 << ", frame " << first + j << ", " << SimdLevelName(level);
+        worstShare = std::max(worstShare, static_cast<double>(error / margin));
+      }
+    }
+  }
+  RecordProperty("worstShareOfMargin", std::to_string(worstShare));
+}
+
+TEST(FastRenderTest, UndecidedSamplesGoToTheReference) {
+  // At half the rate the sines are tiny multiples of the rounding error of pi, so at level 0.5
+  // every 8-bit value lies within a hair of 63.5 and the sign of that hair decides; frame 0 is the
+  // tie itself, which rounds to even.
+  const TWaveParams p =
+      ParamsOf({"", 2, 22050, 4000, {11025, 0.5, wkSin, kAllEqual}, {11025, 0.5, wkNok}});
+  FastRenderStats stats;
+  const auto fast = RenderFastWith(p, nullptr, {}, &stats);
+  EXPECT_GE(stats.referenceSamples, 1);
+  EXPECT_EQ(FirstDifference(*RenderReference(p, nullptr), *fast), "");
+  EXPECT_EQ(fast->data()[WaveImage::kHeaderSize], 64);
+}
+
+TEST(FastRenderTest, NearlyEverySampleIsDecidedByTheKernels) {
+  const TWaveParams p =
+      ParamsOf({"", 4, 44100, 44100, {440, kZeroDb, wkSin, kRich}, {12543.85, kQuiet, wkTri}});
+  FastRenderStats stats;
+  RenderFastWith(p, nullptr, {}, &stats);
+  EXPECT_LE(stats.referenceSamples, 10);
+
+  // Outside the proved range whole channels are the reference's.
+  const TWaveParams huge = ParamsOf({"", 4, 44100, 2000, {1e300, kZeroDb, wkSin}, {440, kZeroDb}});
+  RenderFastWith(huge, nullptr, {}, &stats);
+  EXPECT_GE(stats.referenceSamples, 2000);
+  EXPECT_LE(stats.referenceSamples, 2010);
+}
+
+// The distinct positions of the reference's every-1000th-frame reports, in order.
+std::vector<int> DistinctReferencePositions(const TWaveParams& p) {
+  std::vector<int> positions;
+  RenderReference(p, [&](int percent) {
+    if (positions.empty() || positions.back() != percent) positions.push_back(percent);
+  });
+  return positions;
+}
+
+TEST(FastRenderTest, ReportsTheReferenceProgressPositionsFromTheCallingThread) {
+  const auto caller = std::this_thread::get_id();
+  for (int32_t count : {0, 1, 999, 1000, 1001, 4096, 66150, 99999, 661500, 1323000}) {
+    const TWaveParams p =
+        ParamsOf({"", 2, 44100, count, {441, kZeroDb, wkRec}, {440, kZeroDb, wkNok}});
+    const std::vector<int> expected = DistinctReferencePositions(p);
+    for (int threads : {1, 2, 3}) {
+      std::vector<int> reported;
+      bool onCaller = true;
+      RenderFastWith(
+          p,
+          [&](int percent) {
+            reported.push_back(percent);
+            onCaller = onCaller && std::this_thread::get_id() == caller;
+          },
+          {std::nullopt, threads}, nullptr);
+      EXPECT_EQ(reported, expected) << count << " frames, " << threads << " threads";
+      EXPECT_TRUE(onCaller);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sorvel
