@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "FastRender.h"
 #include "Generator.h"
 #include "HeadlessPanel.h"
 #include "NumberText.h"
@@ -26,7 +27,12 @@ void Require(bool condition) {
 std::shared_ptr<const WaveImage> RenderShort(const TWaveParams& params, const ProgressFn& progress) {
   TWaveParams shortened = params;
   shortened.Count = std::min(params.Count, kMaxFrames);
-  return RenderReference(shortened, progress);
+  auto image = RenderFast(shortened, progress);
+  // The fast build agrees with the plain extended-precision one, byte for byte.
+  const auto reference = RenderReference(shortened, nullptr);
+  Require(image->size() == reference->size());
+  Require(std::equal(image->bytes().begin(), image->bytes().end(), reference->bytes().begin()));
+  return image;
 }
 
 void CheckImage(const ToneState& state) {
