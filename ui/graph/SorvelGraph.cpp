@@ -1,0 +1,40 @@
+#include "SorvelGraph.h"
+
+#include <QPainter>
+
+#include "JapaneseLocale.h"
+#include "WavePreview.h"
+
+namespace sorvel::ui {
+
+TSorvelGraph::TSorvelGraph(const PreviewSource& source, QWidget* parent)
+    : QWidget(parent), Pb_Graph(new PaintBox(this)), source_(source) {
+  setObjectName(QStringLiteral("SorvelGraph"));
+  setWindowTitle(QStringLiteral("SorvelGraph"));
+  setFont(WindowFont());
+  // Only the main window keeps the program running; closing this one merely hides it.
+  setAttribute(Qt::WA_QuitOnClose, false);
+  move(207, 364);
+  resize(479, 156);
+
+  Pb_Graph->setObjectName(QStringLiteral("Pb_Graph"));
+  Pb_Graph->setGeometry(rect());
+  connect(Pb_Graph, &PaintBox::paintRequested, this, &TSorvelGraph::Pb_GraphPaint);
+}
+
+void TSorvelGraph::Pb_GraphPaint() {
+  QImage& canvas = Pb_Graph->Canvas();
+  if (canvas.isNull()) return;
+  QPainter painter(&canvas);
+  DrawWavePreview(painter, canvas.width(), canvas.height(), source_.PreviewSettings(),
+                  source_.PreviewStereo());
+  painter.end();
+  Pb_Graph->Present();
+}
+
+void TSorvelGraph::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  Pb_Graph->setGeometry(rect());
+}
+
+}  // namespace sorvel::ui

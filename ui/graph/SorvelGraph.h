@@ -1,0 +1,32 @@
+#pragma once
+// The waveform preview window: two periods of each channel as currently set.
+
+#include <QWidget>
+
+#include "PaintBox.h"
+#include "PreviewSource.h"
+
+namespace sorvel::ui {
+
+class TSorvelGraph : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Created hidden, at 207, 364 with a 479 x 156 client area; reads the settings from `source`,
+  // which must outlive the window.
+  explicit TSorvelGraph(const PreviewSource& source, QWidget* parent = nullptr);
+
+  PaintBox* Pb_Graph;  // fills the client area
+
+  // Draws the complete picture from the current settings onto Pb_Graph, whether the window is
+  // shown or not, so that it is right whenever it is shown.
+  void Pb_GraphPaint();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  const PreviewSource& source_;
+};
+
+}  // namespace sorvel::ui

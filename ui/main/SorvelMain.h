@@ -1,0 +1,152 @@
+#pragma once
+// The main window: every control of the program, the tone state the controls edit, and the
+// window's life from its creation to the end of the run.
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QWidget>
+#include <array>
+
+#include "Generator.h"
+#include "PreviewSource.h"
+
+namespace sorvel::ui {
+
+class TSorvelGraph;
+
+class TSorvelMain : public QWidget, public PreviewSource {
+  Q_OBJECT
+
+ public:
+  // Builds the layout, connects the handlers and runs FormCreate; not yet shown.
+  explicit TSorvelMain(QWidget* parent = nullptr);
+  // Runs FormDestroy.
+  ~TSorvelMain() override;
+
+  // The preview window that "波形表示" shows and the handlers redraw; may stay unset.
+  void AttachPreview(TSorvelGraph* preview);
+
+  // The settings, the parameters of the last build and the current image.
+  ToneState& Tone() { return tone_; }
+  const ToneState& Tone() const { return tone_; }
+
+  // PreviewSource: the preview reads the live settings and the stereo button.
+  const ToneSettings& PreviewSettings() const override { return tone_.settings; }
+  bool PreviewStereo() const override;
+
+  // The ten harmonic sliders of channel c, k = 1..10.
+  std::array<QScrollBar*, kHarmonicCount> HarmonicSliders(Channel c) const;
+
+  // Handlers.
+  void FormCreate();    // client area 480 x 320, tone settings to their start values
+  void FormDestroy();   // releases the current image
+  void Button8Click();  // "波形表示": shows the preview window
+
+  // The controls; each one's objectName is its member name. Owned by the window.
+  // Top row.
+  QGroupBox* GroupBox4 = nullptr;  // "再生時間"
+  QComboBox* CB_PlayTime = nullptr;
+  QGroupBox* GroupBox3 = nullptr;  // " サンプルビット "
+  QRadioButton* Rb_SB08 = nullptr;
+  QRadioButton* Rb_SB16 = nullptr;
+  QGroupBox* GroupBox1 = nullptr;  // " チャンネル "
+  QRadioButton* Rb_Ch1 = nullptr;
+  QRadioButton* Rb_Ch2 = nullptr;
+  QGroupBox* GroupBox2 = nullptr;  // " サンプリングレート "
+  QRadioButton* Rb_Rate225 = nullptr;
+  QRadioButton* Rb_Rate4410 = nullptr;
+
+  // Middle column.
+  QProgressBar* ProgressBar1 = nullptr;
+  QPushButton* Bt_Gen = nullptr;    // "再生"
+  QPushButton* Button8 = nullptr;   // "波形表示"
+  QPushButton* Button2 = nullptr;   // "保存"
+  QPushButton* Bt_LtoR = nullptr;   // "コピー →"
+  QPushButton* Bt_RtoL = nullptr;   // "← コピー"
+  QPushButton* Button3 = nullptr;   // "終了"
+  QPushButton* Button17 = nullptr;  // "WEB"
+
+  // Left channel panel.
+  QFrame* Pl_L = nullptr;
+  QLabel* Label1 = nullptr;  // "L"
+  QLineEdit* Ed_FreqL = nullptr;
+  QLabel* Label2 = nullptr;         // "[Hz]"
+  QPushButton* Button13 = nullptr;  // "+1"
+  QPushButton* Button14 = nullptr;  // "-1"
+  QPushButton* Button4 = nullptr;   // "♯"
+  QPushButton* Button5 = nullptr;   // "♭"
+  QPushButton* Button10 = nullptr;  // "*2"
+  QPushButton* Button9 = nullptr;   // "/2"
+  QRadioButton* Rb_LSIN = nullptr;
+  QRadioButton* Rb_LNOK = nullptr;
+  QRadioButton* Rb_LTRI = nullptr;
+  QRadioButton* Rb_LREC = nullptr;
+  QLineEdit* Ed_VL = nullptr;
+  QLabel* Label7 = nullptr;  // "[dB]"
+  QFrame* Pl_LSIN = nullptr;
+  QScrollBar* Sb_VLSin = nullptr;
+  QScrollBar* Sb_VLSin2 = nullptr;
+  QScrollBar* Sb_VLSin3 = nullptr;
+  QScrollBar* Sb_VLSin4 = nullptr;
+  QScrollBar* Sb_VLSin5 = nullptr;
+  QScrollBar* Sb_VLSin6 = nullptr;
+  QScrollBar* Sb_VLSin7 = nullptr;
+  QScrollBar* Sb_VLSin8 = nullptr;
+  QScrollBar* Sb_VLSin9 = nullptr;
+  QScrollBar* Sb_VLSin10 = nullptr;
+
+  // Right channel panel.
+  QFrame* Pl_R = nullptr;
+  QLabel* Label3 = nullptr;  // "R"
+  QLineEdit* Ed_FreqR = nullptr;
+  QLabel* Label4 = nullptr;         // "[Hz]"
+  QPushButton* Button16 = nullptr;  // "+1"
+  QPushButton* Button15 = nullptr;  // "-1"
+  QPushButton* Button6 = nullptr;   // "♯"
+  QPushButton* Button7 = nullptr;   // "♭"
+  QPushButton* Button12 = nullptr;  // "*2"
+  QPushButton* Button11 = nullptr;  // "/2"
+  QRadioButton* Rb_RSIN = nullptr;
+  QRadioButton* Rb_RNOK = nullptr;
+  QRadioButton* Rb_RTRI = nullptr;
+  QRadioButton* Rb_RREC = nullptr;
+  QLineEdit* Ed_VR = nullptr;
+  QLabel* Label9 = nullptr;  // "[dB]"
+  QFrame* Pl_RSIN = nullptr;
+  QScrollBar* Sb_VRSin = nullptr;
+  QScrollBar* Sb_VRSin2 = nullptr;
+  QScrollBar* Sb_VRSin3 = nullptr;
+  QScrollBar* Sb_VRSin4 = nullptr;
+  QScrollBar* Sb_VRSin5 = nullptr;
+  QScrollBar* Sb_VRSin6 = nullptr;
+  QScrollBar* Sb_VRSin7 = nullptr;
+  QScrollBar* Sb_VRSin8 = nullptr;
+  QScrollBar* Sb_VRSin9 = nullptr;
+  QScrollBar* Sb_VRSin10 = nullptr;
+
+ private:
+  // Layout (SorvelMainLayout.cpp): creates every control in its initial state.
+  void BuildLayout();
+  void BuildWindow();
+  void BuildTopRow();
+  void BuildCommandColumn();
+  void BuildChannelPanels();
+  void SetKeyboardOrder();
+
+  void ConnectHandlers();
+  // What the handlers call as Pb_GraphPaint: redraws the preview, shown or hidden.
+  void RedrawPreview();
+
+  ToneState tone_;
+  QPointer<TSorvelGraph> SorvelGraph;
+};
+
+}  // namespace sorvel::ui
