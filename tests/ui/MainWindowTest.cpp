@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -445,6 +446,12 @@ class MainWindowTest : public QObject {
       QTest::keyClick(focus, Qt::Key_Tab);
     }
     QCOMPARE(visited.join(" "), expected.join(" "));
+  }
+
+  // Qt's own dialogs carry Japanese button texts.
+  void messageBoxButtonsReadJapanese() {
+    QMessageBox box(QMessageBox::Warning, "Sorvel", "", QMessageBox::Ok | QMessageBox::Cancel);
+    QCOMPARE(box.button(QMessageBox::Cancel)->text(), QString("キャンセル"));
   }
 
   void playTimeList() {
