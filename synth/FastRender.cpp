@@ -37,37 +37,47 @@ class FastBuild {
   void RenderBlock(int32_t block) {
     const int32_t first = block * kBlockFrames;
     const int32_t n = std::min(kBlockFrames, format_.sampleCount - first);
-    int32_t samples[kBlockFrames];
+    int32_t samples[2][kBlockFrames];
     int64_t referenceSamples = 0;
     for (int c = 0; c < format_.channels; ++c) {
       if (kernels_[c]) {
-        kernels_[c]->Fill(simd_, first, n, samples);
+        kernels_[c]->Fill(simd_, first, n, samples[c]);
       } else {
-        std::fill(samples, samples + n, kNeedsReference);
+        std::fill(samples[c], samples[c] + n, kNeedsReference);
       }
       for (int32_t j = 0; j < n; ++j) {
-        if (samples[j] != kNeedsReference) continue;
-        samples[j] = ReferenceSample(tones_[c], first + j, format_.bytesPerSample);
+        if (samples[c][j] != kNeedsReference) continue;
+        samples[c][j] = ReferenceSample(tones_[c], first + j, format_.bytesPerSample);
         ++referenceSamples;
       }
-      Store(c, first, n, samples);
     }
+    Store(first, n, samples[0], samples[1]);
     referenceSamples_ += referenceSamples;
   }
 
  private:
-  // The low 8 or 16 bits of each sample, little-endian, at its place in the interleaved frames.
-  void Store(int c, int32_t first, int32_t n, const int32_t* samples) {
-    const size_t channels = format_.channels;
-    if (format_.bytesPerSample == 1) {
-      uint8_t* out = data_.data() + size_t(first) * channels + c;
-      for (int32_t j = 0; j < n; ++j) out[size_t(j) * channels] = static_cast<uint8_t>(samples[j]);
-    } else {
-      uint8_t* out = data_.data() + (size_t(first) * channels + c) * 2;
+  // The low 8 or 16 bits of each sample, little-endian, left then right in each frame.
+  void Store(int32_t first, int32_t n, const int32_t* left, const int32_t* right) {
+    uint8_t* out = data_.data() + size_t(first) * format_.FrameSize();
+    const bool stereo = format_.channels == 2;
+    if (format_.bytesPerSample == 1 && !stereo) {
+      for (int32_t j = 0; j < n; ++j) out[j] = static_cast<uint8_t>(left[j]);
+    } else if (format_.bytesPerSample == 1) {
       for (int32_t j = 0; j < n; ++j) {
-        const auto word = static_cast<uint16_t>(samples[j]);
-        out[size_t(j) * channels * 2] = static_cast<uint8_t>(word);
-        out[size_t(j) * channels * 2 + 1] = static_cast<uint8_t>(word >> 8);
+        out[2 * j] = static_cast<uint8_t>(left[j]);
+        out[2 * j + 1] = static_cast<uint8_t>(right[j]);
+      }
+    } else if (!stereo) {
+      for (int32_t j = 0; j < n; ++j) {
+        out[2 * j] = static_cast<uint8_t>(left[j]);
+        out[2 * j + 1] = static_cast<uint8_t>(left[j] >> 8);
+      }
+    } else {
+      for (int32_t j = 0; j < n; ++j) {
+        out[4 * j] = static_cast<uint8_t>(left[j]);
+        out[4 * j + 1] = static_cast<uint8_t>(left[j] >> 8);
+        out[4 * j + 2] = static_cast<uint8_t>(right[j]);
+        out[4 * j + 3] = static_cast<uint8_t>(right[j] >> 8);
       }
     }
   }
@@ -148,7 +158,7 @@ std::shared_ptr<const WaveImage> RenderFastWith(const TWaveParams& p, const Prog
   SimdLevel simd = options.simd.value_or(BestSimdLevel());
   if (!SimdLevelSupported(simd)) simd = BestSimdLevel();
   const int threads = options.threads > 0 ? options.threads : DefaultThreadCount();
-  FastBuild build(p, simd, image->AppendZeros(format.DataSize()));
+  FastBuild build(p, simd, image->AppendUnset(format.DataSize()));
   BuildProgress progressReport(p.Count, progress);
   BlockScheduler(build, progressReport, p.Count).Run(threads);
   if (stats) *stats = {build.ReferenceSamples(), threads, simd};

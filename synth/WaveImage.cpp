@@ -1,5 +1,7 @@
 #include "WaveImage.h"
 
+#include <algorithm>
+
 namespace sorvel {
 namespace {
 
@@ -8,7 +10,7 @@ constexpr uint32_t Tag(const char (&text)[5]) {
          uint32_t(uint8_t(text[2])) << 16 | uint32_t(uint8_t(text[3])) << 24;
 }
 
-void AppendWord(std::vector<uint8_t>& bytes, uint32_t word) {
+void AppendWord(ImageBytes& bytes, uint32_t word) {
   for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(word >> shift));
 }
 
@@ -31,7 +33,8 @@ WaveImage::WaveImage(const WaveFormat& format) : format_(format) {
       uint32_t{format.channels} * 65536 + 1,
       static_cast<uint32_t>(format.sampleRate),
       uint32_t{format.bytesPerSample} * static_cast<uint32_t>(format.sampleRate) * format.channels,
-      uint32_t{format.bytesPerSample} * 8 * 65536 + uint32_t{format.channels} * format.bytesPerSample,
+      uint32_t{format.bytesPerSample} * 8 * 65536 +
+          uint32_t{format.channels} * format.bytesPerSample,
       Tag("data"),
       dataSize,
   };
@@ -39,6 +42,12 @@ WaveImage::WaveImage(const WaveFormat& format) : format_(format) {
 }
 
 std::span<uint8_t> WaveImage::AppendZeros(size_t count) {
+  const std::span<uint8_t> appended = AppendUnset(count);
+  std::fill(appended.begin(), appended.end(), uint8_t{0});
+  return appended;
+}
+
+std::span<uint8_t> WaveImage::AppendUnset(size_t count) {
   const size_t start = bytes_.size();
   bytes_.resize(start + count);
   return std::span<uint8_t>(bytes_).subspan(start);

@@ -6,6 +6,8 @@
 #include <span>
 #include <vector>
 
+#include "ImageMemory.h"
+
 namespace sorvel {
 
 struct WaveFormat {
@@ -35,6 +37,8 @@ class WaveImage {
 
   // Appends `count` zero bytes and returns them, for writers that fill the data in bulk.
   std::span<uint8_t> AppendZeros(size_t count);
+  // Appends `count` bytes of unspecified value and returns them, for writers that set every one.
+  std::span<uint8_t> AppendUnset(size_t count);
 
   const WaveFormat& format() const { return format_; }
   const uint8_t* data() const { return bytes_.data(); }
@@ -43,7 +47,7 @@ class WaveImage {
 
  private:
   WaveFormat format_;
-  std::vector<uint8_t> bytes_;
+  ImageBytes bytes_;
 };
 
 }  // namespace sorvel

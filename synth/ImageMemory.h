@@ -1,0 +1,50 @@
+#pragma once
+// Memory for the bytes of large images.
+//
+// A fresh 5 MB buffer touched page by page costs about 1300 page faults, each one expensive under a
+// hypervisor: measured here, 45 ms, several times the cost of computing the samples. Buffers of
+// 1 MiB and more are therefore mapped with their pages populated by the kernel in one call
+// (a few milliseconds); smaller ones come from the ordinary heap.
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <utility>
+#include <vector>
+
+namespace sorvel {
+
+// The raw allocation behind ImageAllocator: size in bytes, any size >= 0.
+void* AllocateImageMemory(size_t bytes);
+void FreeImageMemory(void* memory, size_t bytes);
+
+template <class T>
+struct ImageAllocator {
+  using value_type = T;
+
+  ImageAllocator() = default;
+  template <class U>
+  ImageAllocator(const ImageAllocator<U>&) {}
+
+  T* allocate(size_t n) { return static_cast<T*>(AllocateImageMemory(n * sizeof(T))); }
+  // Bytes appended by resize are left as they are: their writer fills them, and a first write is
+  // all the touching fresh pages need.
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+  void deallocate(T* p, size_t n) { FreeImageMemory(p, n * sizeof(T)); }
+
+  template <class U>
+  bool operator==(const ImageAllocator<U>&) const {
+    return true;
+  }
+};
+
+using ImageBytes = std::vector<uint8_t, ImageAllocator<uint8_t>>;
+
+}  // namespace sorvel
