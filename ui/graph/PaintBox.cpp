@@ -13,6 +13,7 @@ PaintBox::PaintBox(QWidget* parent) : QWidget(parent) {
 QImage& PaintBox::Canvas() {
   if (canvas_.size() != size()) {
     canvas_ = size().isEmpty() ? QImage() : QImage(size(), QImage::Format_RGB32);
+    canvas_.fill(Qt::black);
   }
   return canvas_;
 }
@@ -23,6 +24,8 @@ void PaintBox::resizeEvent(QResizeEvent* event) {
 }
 
 void PaintBox::paintEvent(QPaintEvent* event) {
+  // Resize events come first, so this only catches a size the owner has not drawn for yet.
+  if (canvas_.size() != size()) emit paintRequested();
   QPainter painter(this);
   painter.drawImage(event->rect(), Canvas(), event->rect());
 }

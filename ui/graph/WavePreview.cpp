@@ -8,7 +8,7 @@
 #include "PenLine.h"
 #include "Waveforms.h"
 
-// Pixel semantics. The picture is specified in the terms of a pen that moves over pixel
+// Pixel semantics. The picture is defined in terms of a pen that moves over pixel
 // coordinates: a filled rectangle from (l, t) to (r, b) covers the pixels l..r-1 x t..b-1, and a
 // line from one point to another covers the pixels from the first up to, but not including, the
 // second, so a polyline leaves out its very last vertex. With a 1-pixel pen and no antialiasing

@@ -62,8 +62,8 @@ QPushButton* PlaceButton(TSorvelMain& form, Slot<QPushButton> slot, QWidget* par
 }
 
 // The Gothic face installed here sets Latin letters and digits wider than the face the layout was
-// drawn for ("22.05KHz" needs 56 pixels, not 48). A caption that would be clipped has its letters
-// drawn closer together, just enough to fit beside the indicator.
+// drawn for: "22.05KHz" needs 56 of the 66 pixels, too many beside an indicator. A caption that
+// would be clipped has its letters drawn closer together, just enough to fit.
 void FitCaption(QRadioButton* radio) {
   const QStyle* style = radio->style();
   const int available = radio->width() -
@@ -141,7 +141,7 @@ const Caption kWaveButtons[kWaveCount] = {{"正弦波(高調波)", {5, 45, 101, 
                                           {"矩形波", {115, 60, 56, 17}}};
 
 // What differs between the left and the right channel panel.
-struct ChannelPanelSpec {
+struct ChannelPanelLayout {
   Slot<QFrame> panel;
   int panelLeft;
   Slot<QLabel> letter;
@@ -160,7 +160,7 @@ struct ChannelPanelSpec {
   Slot<QScrollBar> sliders[kHarmonicCount];
 };
 
-const ChannelPanelSpec kLeftPanel = {
+const ChannelPanelLayout kLeftPanel = {
     .panel = SORVEL_SLOT(Pl_L),
     .panelLeft = 5,
     .letter = SORVEL_SLOT(Label1),
@@ -184,7 +184,7 @@ const ChannelPanelSpec kLeftPanel = {
                 SORVEL_SLOT(Sb_VLSin10)},
 };
 
-const ChannelPanelSpec kRightPanel = {
+const ChannelPanelLayout kRightPanel = {
     .panel = SORVEL_SLOT(Pl_R),
     .panelLeft = 275,
     .letter = SORVEL_SLOT(Label3),
@@ -215,7 +215,7 @@ QString HarmonicCaption(int k) {
 }
 
 // The harmonic panel's ten rows: a right-aligned caption ending at x = 66 and a slider.
-void BuildHarmonicRows(TSorvelMain& form, const ChannelPanelSpec& spec, QFrame* panel) {
+void BuildHarmonicRows(TSorvelMain& form, const ChannelPanelLayout& layout, QFrame* panel) {
   const QFont captionFont = PixelFont(kFixedGothic, 12);
   for (int k = 1; k <= kHarmonicCount; ++k) {
     const int top = 5 + 15 * (k - 1);
@@ -225,7 +225,7 @@ void BuildHarmonicRows(TSorvelMain& form, const ChannelPanelSpec& spec, QFrame* 
     caption->adjustSize();
     caption->move(66 - caption->width(), top);
 
-    auto* slider = Place(form, spec.sliders[k - 1], panel, QRect(70, top, 116, 16));
+    auto* slider = Place(form, layout.sliders[k - 1], panel, QRect(70, top, 116, 16));
     slider->setOrientation(Qt::Horizontal);
     slider->setRange(0, 100);
     slider->setSingleStep(1);
@@ -236,48 +236,49 @@ void BuildHarmonicRows(TSorvelMain& form, const ChannelPanelSpec& spec, QFrame* 
   }
 }
 
-void BuildChannelPanel(TSorvelMain& form, const ChannelPanelSpec& spec) {
-  QFrame* panel = PlacePanel(form, spec.panel, &form, QRect(spec.panelLeft, 50, 201, 266));
+void BuildChannelPanel(TSorvelMain& form, const ChannelPanelLayout& layout) {
+  QFrame* panel = PlacePanel(form, layout.panel, &form, QRect(layout.panelLeft, 50, 201, 266));
 
-  auto* letter = PlaceLabel(form, spec.letter, panel, {5, 5}, QString::fromUtf8(spec.letterText),
-                            PixelFont(kSerif, 32, true));
-  SetColours(letter, {{QPalette::WindowText, spec.letterColour}});
+  auto* letter = PlaceLabel(form, layout.letter, panel, {5, 5},
+                            QString::fromUtf8(layout.letterText), PixelFont(kSerif, 32, true));
+  SetColours(letter, {{QPalette::WindowText, layout.letterColour}});
 
   auto* frequency =
-      PlaceField(form, spec.frequency, panel, {40, 10, 51, 21}, QStringLiteral("440"));
+      PlaceField(form, layout.frequency, panel, {40, 10, 51, 21}, QStringLiteral("440"));
   frequency->setFont(PixelFont(kFixedGothic, 16));
   frequency->setReadOnly(true);
   frequency->setFocusPolicy(Qt::ClickFocus);  // not a tab stop
   frequency->setToolTip(QStringLiteral("読み込み専用です。右のボタンで操作してください。"));
 
-  PlaceLabel(form, spec.hertz, panel, {95, 15}, QStringLiteral("[Hz]"),
+  PlaceLabel(form, layout.hertz, panel, {95, 15}, QStringLiteral("[Hz]"),
              PixelFont(kProportionalGothic, 16));
 
   for (int i = 0; i < kStepCount; ++i) {
-    PlaceButton(form, spec.steps[i], panel, kStepButtons[i].geometry,
+    PlaceButton(form, layout.steps[i], panel, kStepButtons[i].geometry,
                 QString::fromUtf8(kStepButtons[i].text));
   }
   // The four buttons share the panel as their parent and so form one exclusive group.
   for (int i = 0; i < kWaveCount; ++i) {
-    PlaceRadio(form, spec.waves[i], panel, kWaveButtons[i].geometry,
+    PlaceRadio(form, layout.waves[i], panel, kWaveButtons[i].geometry,
                QString::fromUtf8(kWaveButtons[i].text), i == 0);
   }
 
-  PlaceField(form, spec.level, panel, {115, 80, spec.levelWidth, 16}, QStringLiteral("-10"));
-  PlaceLabel(form, spec.decibels, panel, {spec.decibelsLeft, 80}, QStringLiteral("[dB]"),
+  PlaceField(form, layout.level, panel, {115, 80, layout.levelWidth, 16}, QStringLiteral("-10"));
+  PlaceLabel(form, layout.decibels, panel, {layout.decibelsLeft, 80}, QStringLiteral("[dB]"),
              PixelFont(kProportionalGothic, 16));
 
-  QFrame* harmonics = PlacePanel(form, spec.harmonics, panel, {spec.harmonicsLeft, 100, 191, 161});
-  BuildHarmonicRows(form, spec, harmonics);
+  QFrame* harmonics =
+      PlacePanel(form, layout.harmonics, panel, {layout.harmonicsLeft, 100, 191, 161});
+  BuildHarmonicRows(form, layout, harmonics);
 }
 
 // The focusable controls of a channel panel in keyboard order.
-void AppendChannelKeyboardOrder(const TSorvelMain& form, const ChannelPanelSpec& spec,
+void AppendChannelKeyboardOrder(const TSorvelMain& form, const ChannelPanelLayout& layout,
                                 std::vector<QWidget*>& order) {
-  for (const auto& step : spec.steps) order.push_back(form.*step.member);
-  for (const auto& wave : spec.waves) order.push_back(form.*wave.member);
-  order.push_back(form.*spec.level.member);
-  for (const auto& slider : spec.sliders) order.push_back(form.*slider.member);
+  for (const auto& step : layout.steps) order.push_back(form.*step.member);
+  for (const auto& wave : layout.waves) order.push_back(form.*wave.member);
+  order.push_back(form.*layout.level.member);
+  for (const auto& slider : layout.sliders) order.push_back(form.*slider.member);
 }
 
 }  // namespace

@@ -9,8 +9,10 @@ namespace sorvel::ui {
 
 class SorvelStyle : public QProxyStyle {
  public:
+  // Fusion underneath.
   SorvelStyle();
 
+  // Fusion's metrics, but 13-pixel indicators 3 pixels from their captions.
   int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
                   const QWidget* widget = nullptr) const override;
 };
