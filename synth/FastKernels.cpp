@@ -24,9 +24,10 @@
 // by k - 1 products with the rotation (cos theta, sin theta): in the 2-norm each step adds the
 // matrix error sqrt(2) e1 and the rounding 2 sqrt(2) u, and grows the carried error by at most
 // 1 + sqrt(2) e1, so |sin k theta computed - sin k theta| <= sqrt(2) k (e1 + 2u) <= 128u at k = 10.
-// The weighted sum (s_k + offset) w_k in double adds at most 26u W, the reference's extended sum
-// 2^-58 W, and the two scalings 3u |sum| <= 6u W. Altogether
-//     |value - reference value| <= s W (161u + 2^-64 10 T) < s W (2^-44 + 2^-60 T),
+// The weighted sum of s_k w_k in double, plus the sum of the weights for 8-bit samples (s_k + 1
+// summed), adds at most 21u W, the reference's extended sum 2^-58 W, and the two scalings
+// 3u |sum| <= 6u W. Altogether
+//     |value - reference value| <= s W (156u + 2^-64 10 T) < s W (2^-44 + 2^-60 T),
 // the margin used: a value further than that from every half-integer rounds, ties to even or not,
 // to the same integer as the reference value. (Near pi/2 multiples the libmvec vector sines, at
 // 4 ulp of the unreduced argument, would have needed the same margin; one reduction and nine
@@ -104,13 +105,15 @@ struct BlockOutput {
 };
 
 template <bool kValues>
-[[gnu::always_inline]] inline void SineBlock(const Params& k, int32_t first, int32_t n,
-                                             double margin, BlockOutput out) {
-  const double stepHigh = k.stepHigh, stepLow = k.stepLow, offset = k.offset, scale = k.scale;
+[[gnu::always_inline]] inline int32_t SineBlock(const Params& k, int32_t first, int32_t n,
+                                                double margin, BlockOutput out) {
+  const double stepHigh = k.stepHigh, stepLow = k.stepLow, scale = k.scale;
+  const double offset = k.offset * k.sumOfSignedWeights;
   const double lowest = k.lowest, highest = k.highest;
   double w[kHarmonicCount];
   std::copy(k.harm, k.harm + kHarmonicCount, w);
-#pragma omp simd
+  int32_t undecided = 0;
+#pragma omp simd reduction(+ : undecided)
   for (int32_t j = 0; j < n; ++j) {
     const double i = static_cast<double>(first + j);
     const double a = i * stepHigh, b = i * stepLow;
@@ -136,32 +139,37 @@ template <bool kValues>
     const double sin1 = (odd ? cosR : sinR) * (quadrant >= 2.0 ? -1.0 : 1.0);
     const double cos1 = (odd ? sinR : cosR) * (quadrant == 1.0 || quadrant == 2.0 ? -1.0 : 1.0);
     double s = sin1, c = cos1;
-    double sum = (s + offset) * w[0];
+    double sum = s * w[0];
 #pragma GCC unroll 16
     for (int h = 1; h < kHarmonicCount; ++h) {
       const double next = c * cos1 - s * sin1;
       s = s * cos1 + c * sin1;
       c = next;
-      sum += (s + offset) * w[h];
+      sum += s * w[h];
     }
+    const double value = (sum + offset) * scale;
     if constexpr (kValues) {
-      out.values[j] = sum * scale;
+      out.values[j] = value;
     } else {
-      out.samples[j] = Decide(sum * scale, margin, lowest, highest);
+      const int32_t sample = Decide(value, margin, lowest, highest);
+      out.samples[j] = sample;
+      undecided += sample == kNeedsReference;
     }
   }
+  return undecided;
 }
 
 // The phase within the period for frames first.., and whether it is clear of the period's edges.
 template <int32_t kWave, bool kValues>
-[[gnu::always_inline]] inline void ShapedBlock(const Params& k, int32_t first, int32_t n,
-                                               double phaseMargin, double valueMargin,
-                                               BlockOutput out) {
+[[gnu::always_inline]] inline int32_t ShapedBlock(const Params& k, int32_t first, int32_t n,
+                                                  double phaseMargin, double valueMargin,
+                                                  BlockOutput out) {
   const double stepHigh = k.stepHigh, stepLow = k.stepLow, offset = k.offset, scale = k.scale;
   const double lowest = k.lowest, highest = k.highest;
   const double low = k.rectangleLow, high = k.rectangleHigh;
   const double edge = 2 * phaseMargin, farEdge = kTwoPiDouble - 2 * phaseMargin;
-#pragma omp simd
+  int32_t undecided = 0;
+#pragma omp simd reduction(+ : undecided)
   for (int32_t j = 0; j < n; ++j) {
     const double i = static_cast<double>(first + j);
     const double a = i * stepHigh, b = i * stepLow;
@@ -176,6 +184,7 @@ template <int32_t kWave, bool kValues>
       } else {
         out.samples[j] =
             static_cast<int32_t>(decided ? (p < kPiDouble ? low : high) : kNeedsReference);
+        undecided += !decided;
       }
     } else {
       double f;
@@ -189,11 +198,14 @@ template <int32_t kWave, bool kValues>
       if constexpr (kValues) {
         out.values[j] = clear ? value : NAN;
       } else {
-        const int32_t sample = Decide(value, valueMargin, lowest, highest);
-        out.samples[j] = clear ? sample : kNeedsReference;
+        const int32_t rounded = Decide(value, valueMargin, lowest, highest);
+        const int32_t sample = clear ? rounded : kNeedsReference;
+        out.samples[j] = sample;
+        undecided += sample == kNeedsReference;
       }
     }
   }
+  return undecided;
 }
 
 // The margins of a block whose largest |phase| is at most maxPhase, derived above.
@@ -207,11 +219,16 @@ double ShapedValueMargin(const Params& k, double phaseMargin) {
   return std::fabs(k.scale) * (phaseMargin + 0x1p-47) * (1 + 0x1p-20);
 }
 
-// Runs the kernel of the channel's waveform over a block; returns the value margin it used (for
-// the rectangle, which is decided by its phase alone, the margin of its two exact values).
+struct BlockResult {
+  double margin;      // the value margin used (for the rectangle, decided by its phase alone, the
+                      // margin of its two exact values)
+  int32_t undecided;  // samples left as kNeedsReference
+};
+
+// Runs the kernel of the channel's waveform over a block.
 template <bool kValues>
-[[gnu::always_inline]] inline double RunBlock(const Params& k, int32_t first, int32_t n,
-                                              BlockOutput out) {
+[[gnu::always_inline]] inline BlockResult RunBlock(const Params& k, int32_t first, int32_t n,
+                                                   BlockOutput out) {
   const double maxPhase = (std::fabs(k.stepHigh) + std::fabs(k.stepLow)) *
                           static_cast<double>(first + n) * (1 + 0x1p-40);
   const double phaseMargin = PhaseMargin(maxPhase);
@@ -219,38 +236,37 @@ template <bool kValues>
   switch (k.wave) {
     case wkSin: {
       const double margin = SineMargin(k, maxPhase);
-      SineBlock<kValues>(k, first, n, margin, out);
-      return margin;
+      return {margin, SineBlock<kValues>(k, first, n, margin, out)};
     }
     case wkTri:
-      ShapedBlock<wkTri, kValues>(k, first, n, phaseMargin, valueMargin, out);
-      return valueMargin;
+      return {valueMargin, ShapedBlock<wkTri, kValues>(k, first, n, phaseMargin, valueMargin, out)};
     case wkNok:
-      ShapedBlock<wkNok, kValues>(k, first, n, phaseMargin, valueMargin, out);
-      return valueMargin;
+      return {valueMargin, ShapedBlock<wkNok, kValues>(k, first, n, phaseMargin, valueMargin, out)};
     default:
-      ShapedBlock<wkRec, kValues>(k, first, n, phaseMargin, 0, out);
-      return ShapedValueMargin(k, 0);
+      return {ShapedValueMargin(k, 0),
+              ShapedBlock<wkRec, kValues>(k, first, n, phaseMargin, 0, out)};
   }
 }
 
 // One copy of the kernels per instruction set; the baseline is SSE2, which every x86-64 has.
 template <bool kValues>
-double RunSse2(const Params& k, int32_t first, int32_t n, BlockOutput out) {
+BlockResult RunSse2(const Params& k, int32_t first, int32_t n, BlockOutput out) {
   return RunBlock<kValues>(k, first, n, out);
 }
 template <bool kValues>
-[[gnu::target("avx2")]] double RunAvx2(const Params& k, int32_t first, int32_t n, BlockOutput out) {
+[[gnu::target("avx2")]] BlockResult RunAvx2(const Params& k, int32_t first, int32_t n,
+                                            BlockOutput out) {
   return RunBlock<kValues>(k, first, n, out);
 }
 template <bool kValues>
-[[gnu::target("avx512f,prefer-vector-width=512")]] double RunAvx512(const Params& k, int32_t first,
-                                                                    int32_t n, BlockOutput out) {
+[[gnu::target("avx512f,prefer-vector-width=512")]] BlockResult RunAvx512(const Params& k,
+                                                                         int32_t first, int32_t n,
+                                                                         BlockOutput out) {
   return RunBlock<kValues>(k, first, n, out);
 }
 
 template <bool kValues>
-double Run(SimdLevel level, const Params& k, int32_t first, int32_t n, BlockOutput out) {
+BlockResult Run(SimdLevel level, const Params& k, int32_t first, int32_t n, BlockOutput out) {
   switch (level) {
     case SimdLevel::kAvx512:
       return RunAvx512<kValues>(k, first, n, out);
@@ -317,18 +333,19 @@ std::optional<ChannelKernel> ChannelKernel::Prepare(const ChannelTone& tone, int
     weights += std::fabs(p.harm[k]);
   }
   p.sumOfWeights = tone.wave == wkSin ? weights : 1.0;
+  for (double w : p.harm) p.sumOfSignedWeights += w;
   if (!(std::fabs(p.scale) * 2 * (p.sumOfWeights + 1) < kMaxValue)) return std::nullopt;
   p.rectangleLow = ShapedSample(tone, -1.0, bytesPerSample);
   p.rectangleHigh = ShapedSample(tone, 1.0, bytesPerSample);
   return ChannelKernel(p);
 }
 
-void ChannelKernel::Fill(SimdLevel level, int32_t first, int32_t n, int32_t* out) const {
-  Run<false>(level, params_, first, n, {.samples = out});
+int32_t ChannelKernel::Fill(SimdLevel level, int32_t first, int32_t n, int32_t* out) const {
+  return Run<false>(level, params_, first, n, {.samples = out}).undecided;
 }
 
 double ChannelKernel::Values(SimdLevel level, int32_t first, int32_t n, double* values) const {
-  return Run<true>(level, params_, first, n, {.values = values});
+  return Run<true>(level, params_, first, n, {.values = values}).margin;
 }
 
 }  // namespace sorvel

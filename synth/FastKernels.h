@@ -33,8 +33,8 @@ class ChannelKernel {
                                               int32_t count);
 
   // Samples of frames first .. first + n - 1 (first >= 0, n >= 0) into out[0 .. n - 1]: the
-  // sample ReferenceSample would give, or kNeedsReference.
-  void Fill(SimdLevel level, int32_t first, int32_t n, int32_t* out) const;
+  // sample ReferenceSample would give, or kNeedsReference. Returns how many are kNeedsReference.
+  int32_t Fill(SimdLevel level, int32_t first, int32_t n, int32_t* out) const;
 
   // What Fill decides from, for tests of the error bound: the unrounded values of the same frames
   // (NaN where Fill defers for the phase alone). Returns the margin: every value Fill decides lies
@@ -49,6 +49,7 @@ class ChannelKernel {
     double scale;                         // 127 A or 32767 A, rounded to a double
     double lowest, highest;               // sample range
     double sumOfWeights;                  // sum of |w_k|
+    double sumOfSignedWeights;            // sum of w_k
     int32_t rectangleLow, rectangleHigh;  // the samples of Rec = -1 and Rec = +1
   };
 

@@ -40,15 +40,17 @@ class FastBuild {
     int32_t samples[2][kBlockFrames];
     int64_t referenceSamples = 0;
     for (int c = 0; c < format_.channels; ++c) {
+      int32_t undecided = n;
       if (kernels_[c]) {
-        kernels_[c]->Fill(simd_, first, n, samples[c]);
+        undecided = kernels_[c]->Fill(simd_, first, n, samples[c]);
       } else {
         std::fill(samples[c], samples[c] + n, kNeedsReference);
       }
-      for (int32_t j = 0; j < n; ++j) {
+      for (int32_t j = 0; undecided > 0 && j < n; ++j) {
         if (samples[c][j] != kNeedsReference) continue;
         samples[c][j] = ReferenceSample(tones_[c], first + j, format_.bytesPerSample);
         ++referenceSamples;
+        --undecided;
       }
     }
     Store(first, n, samples[0], samples[1]);

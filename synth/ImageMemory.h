@@ -1,10 +1,11 @@
 #pragma once
 // Memory for the bytes of large images.
 //
-// A fresh 5 MB buffer touched page by page costs about 1300 page faults, each one expensive under a
-// hypervisor: measured here, 45 ms, several times the cost of computing the samples. Buffers of
-// 1 MiB and more are therefore mapped with their pages populated by the kernel in one call
-// (a few milliseconds); smaller ones come from the ordinary heap.
+// A fresh 5 MB buffer written page by page costs about 1300 page faults, each one expensive under a
+// hypervisor: measured here, 45 ms, several times the cost of computing the samples; populating its
+// 4 KiB pages in one call still left 8 to 11 ms. Buffers of 1 MiB and more are therefore mapped in
+// whole 2 MiB huge pages, populated by the kernel in one call: 0.6 ms. Smaller ones come from the
+// ordinary heap.
 
 #include <cstddef>
 #include <cstdint>

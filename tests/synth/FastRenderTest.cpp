@@ -163,6 +163,8 @@ const Setting kBoundaries[] = {
     {"rectangleNegativeAndZero", 4, 44100, 8000, {-441, kZeroDb, wkRec}, {0, kZeroDb, wkNok}},
     {"shapesHuge", 4, 44100, 3000, {1e300, kZeroDb, wkTri}, {2e6, kZeroDb, wkNok}},
     {"shapesHugeNegative", 2, 22050, 3000, {-1e300, kZeroDb, wkRec}, {-3.3e15, kZeroDb, wkNok}},
+    // Over 1 MiB of samples: the image lives in mapped huge pages rather than on the heap.
+    {"shapesLarge", 4, 44100, 7 * 44100, {1000, kZeroDb, wkNok}, {523.25, kQuiet, wkTri}},
     {"monoIgnoresRight", 3, 22050, 5000, {1000, kQuiet, wkTri}, {1e300, kZeroDb, wkSin}},
     {"empty", 4, 44100, 0, {}, {}},
     {"oneFrame", 1, 22050, 1, {}, {}},
