@@ -259,9 +259,8 @@ template <bool kValues>
   return RunBlock<kValues>(k, first, n, out);
 }
 template <bool kValues>
-[[gnu::target("avx512f,prefer-vector-width=512")]] BlockResult RunAvx512(const Params& k,
-                                                                         int32_t first, int32_t n,
-                                                                         BlockOutput out) {
+[[gnu::target("avx512f")]] BlockResult RunAvx512(const Params& k, int32_t first, int32_t n,
+                                                 BlockOutput out) {
   return RunBlock<kValues>(k, first, n, out);
 }
 
