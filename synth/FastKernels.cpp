@@ -18,8 +18,8 @@
 // Sine. The reference takes sinl of round64(k theta): |round64(x) - x| <= 2^-64 |x| and glibc's
 // sinl is within 2^-62 of the true sine, so its s_k is within 2^-64 k T + 2^-62 of sin(k theta).
 // The kernel reduces theta by n pi/2 with a three-part pi/2 (n P1 and n P2 exact, the rest under
-// 2^-100): four roundings of magnitudes below 2, at most 4u, so r is within 4u of the true
-// remainder and |r| <= pi/4 + 2^-27. Taylor polynomials to r^17 and r^16 leave under 2^-62 and
+// 2^-85): four roundings of magnitudes below 2, at most 4u, so r is within 4u of the true
+// remainder and |r| <= pi/4 + 2^-27. Taylor polynomials to r^17 and r^16 leave under 2^-58 and
 // their evaluation at most 2u: sin theta and cos theta come out within e1 = 7u. Harmonic k follows
 // by k - 1 products with the rotation (cos theta, sin theta): in the 2-norm each step adds the
 // matrix error sqrt(2) e1 and the rounding 2 sqrt(2) u, and grows the carried error by at most
@@ -29,9 +29,9 @@
 // 3u |sum| <= 6u W. Altogether
 //     |value - reference value| <= s W (156u + 2^-64 10 T) < s W (2^-44 + 2^-60 T),
 // the margin used: a value further than that from every half-integer rounds, ties to even or not,
-// to the same integer as the reference value. (Near pi/2 multiples the libmvec vector sines, at
-// 4 ulp of the unreduced argument, would have needed the same margin; one reduction and nine
-// rotations per sample are cheaper than ten library sines.)
+// to the same integer as the reference value. (glibc's vector sines, within 4 ulp, would take the
+// double argument fl(k theta), off by up to 2^-53 k T: a margin 2^7 times wider, and ten calls per
+// sample where this takes one reduction and nine rotations.)
 //
 // Shaped waves. The reference phase is x = round53(round64(theta)), within 2^-52 |theta| of theta,
 // reduced in extended precision with t = floor(x / 2 pi_L) to p_ref = x - t 2 pi_L, whose roundings
