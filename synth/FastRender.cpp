@@ -30,7 +30,9 @@ class FastBuild {
     }
   }
 
-  int32_t BlockCount() const { return (format_.sampleCount + kBlockFrames - 1) / kBlockFrames; }
+  int32_t BlockCount() const {
+    return static_cast<int32_t>((int64_t{format_.sampleCount} + kBlockFrames - 1) / kBlockFrames);
+  }
   int64_t ReferenceSamples() const { return referenceSamples_.load(); }
 
   // Fills the frames of one block; distinct blocks may be filled concurrently.

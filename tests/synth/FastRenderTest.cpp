@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "HeadlessPanel.h"
 #include "ToneSettings.h"
 
 namespace sorvel {
@@ -345,6 +346,20 @@ TEST(FastRenderTest, ReportsTheReferenceProgressPositionsFromTheCallingThread) {
       EXPECT_TRUE(onCaller);
     }
   }
+}
+
+TEST(FastRenderTest, PlayBuildsWithTheFastPath) {
+  // The reference reports every 1000th of 220500 frames, repeating positions; the fast build
+  // reports each position once.
+  ToneState state;
+  HeadlessPanel panel(state);
+  panel.waveButtons[kLeft] = {false, false, false, true};
+  panel.format.playTimeText = "10";
+  panel.SetRB();
+  panel.Play();
+  std::vector<int> expected = DistinctReferencePositions(state.PrevParams);
+  expected.push_back(0);  // the bar returns to 0 after the build
+  EXPECT_EQ(panel.progressHistory, expected);
 }
 
 }  // namespace
