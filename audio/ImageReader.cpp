@@ -46,39 +46,52 @@ ImageReader::ImageReader(std::shared_ptr<const WaveImage> image, const QAudioFor
 
 void ImageReader::Release() {
   image_.reset();
-  nextFrame_ = outputFrames_;
-}
-
-bool ImageReader::atEnd() const {
-  return nextFrame_ >= outputFrames_;
+  released_ = true;
 }
 
 qint64 ImageReader::bytesAvailable() const {
-  return output_.bytesForFrames(outputFrames_ - nextFrame_) + QIODevice::bytesAvailable();
+  // The rest of the image and, after it, any amount of silence: one second is offered at a time.
+  const qint64 frames = std::max<qint64>(outputFrames_ - nextFrame_, 0) + output_.sampleRate();
+  return output_.bytesForFrames(static_cast<qint32>(frames)) + QIODevice::bytesAvailable();
 }
 
 qint64 ImageReader::readData(char* data, qint64 maxSize) {
-  const qint64 frames = std::min(maxSize / output_.bytesPerFrame(), outputFrames_ - nextFrame_);
-  if (frames <= 0 || !image_) return atEnd() ? -1 : 0;
-  const qint64 bytes = converting_ ? ReadConverted(data, frames) : ReadDirect(data, frames);
+  if (released_) return 0;
+  const qint64 frames = maxSize / output_.bytesPerFrame();
+  const qint64 imageFrames = std::clamp<qint64>(outputFrames_ - nextFrame_, 0, frames);
+  if (imageFrames > 0) {
+    if (converting_) {
+      ReadConverted(data, imageFrames);
+    } else {
+      ReadDirect(data, imageFrames);
+    }
+  }
+  FillSilence(data + output_.bytesForFrames(static_cast<qint32>(imageFrames)),
+              frames - imageFrames);
   nextFrame_ += frames;
-  // The last frame is out: the device has its own copy now, so the image may go.
-  if (atEnd()) image_.reset();
-  return bytes;
+  // The last frame is out: the sink has its own copy now, so the image may go.
+  if (ImageReadOut()) image_.reset();
+  return output_.bytesForFrames(static_cast<qint32>(frames));
 }
 
 qint64 ImageReader::writeData(const char*, qint64) {
   return -1;
 }
 
-qint64 ImageReader::ReadDirect(char* data, qint64 frames) {
+void ImageReader::ReadDirect(char* data, qint64 frames) {
   const qint64 frameSize = source_.FrameSize();
   std::memcpy(data, image_->data() + WaveImage::kHeaderSize + nextFrame_ * frameSize,
               static_cast<size_t>(frames * frameSize));
-  return frames * frameSize;
 }
 
-qint64 ImageReader::ReadConverted(char* data, qint64 frames) {
+void ImageReader::FillSilence(char* data, qint64 frames) {
+  const qint64 samples = frames * output_.channelCount();
+  for (qint64 i = 0; i < samples; ++i) {
+    WriteSample(data + i * output_.bytesPerSample(), output_.sampleFormat(), 0);
+  }
+}
+
+void ImageReader::ReadConverted(char* data, qint64 frames) {
   const int channels = output_.channelCount();
   const int sampleSize = output_.bytesPerSample();
   const int64_t inRate = source_.sampleRate;
@@ -95,7 +108,6 @@ qint64 ImageReader::ReadConverted(char* data, qint64 frames) {
       WriteSample(data + (k * channels + c) * sampleSize, output_.sampleFormat(), value);
     }
   }
-  return frames * output_.bytesPerFrame();
 }
 
 int64_t ImageReader::SourceSample(qint64 frame, int channel) const {

@@ -2,10 +2,12 @@
 // Plays whole images through the desktop's sound server in the background, one at a time.
 
 #include <QAudio>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
 #include <memory>
+#include <vector>
 
 #include "OutputFormat.h"
 #include "WaveImage.h"
@@ -46,16 +48,23 @@ class WavePlayer : public QObject {
 
  private:
   void OnStateChanged(QAudio::State state);
-  // Called every few milliseconds once the last frame is with the server.
+  // Called every few milliseconds while a sound plays.
   void CheckHeardToEnd();
-  // Stops and lets go of the sink and its reader, without a signal.
+  // Stops the sink and lets go of the image, without a signal.
   void Silence();
+  void DeleteRetiredSinks();
 
   AcceptsFormat alsoRequired_;
-  QAudioSink* sink_ = nullptr;     // owned (child); nullptr when silent
-  ImageReader* reader_ = nullptr;  // owned by sink_
-  QTimer endWatch_;                // polls the playback clock after the last frame went out
-  QTimer deadline_;                // gives up on a sound whose clock has stopped
+  // Sinks have no QObject parent: a QAudioSink hands its own parent to the backend object it
+  // creates and deletes that object itself, so a parent would delete it a second time.
+  std::unique_ptr<QAudioSink> sink_;  // nullptr when silent
+  ImageReader* reader_ = nullptr;     // a child of sink_
+  // Stopped sinks wait here until control is back in the event loop, since the one that ended
+  // may be the sender of the signal being handled.
+  std::vector<std::unique_ptr<QAudioSink>> retired_;
+  QTimer endWatch_;         // polls the playback clock
+  QTimer deadline_;         // gives up on a sound whose clock has stopped
+  QElapsedTimer lastStop_;  // since the last sink was stopped
 };
 
 }  // namespace sorvel

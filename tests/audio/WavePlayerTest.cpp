@@ -1,0 +1,103 @@
+// The player against a real private sound server (WavePlayer.*) and with none at all
+// (WavePlayerWithoutServer.*): what it holds, when it lets go, and what it says.
+
+#include <gtest/gtest.h>
+
+#include <QAudioDevice>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMediaDevices>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "AudioTestImages.h"
+#include "WavePlayer.h"
+
+namespace sorvel {
+namespace {
+
+class WavePlayerTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(QMediaDevices::defaultAudioOutput().isNull())
+        << "needs a sound server: run under scripts/with-sound-server.sh";
+  }
+
+  WavePlayer player_;
+  QSignalSpy finished_{&player_, &WavePlayer::Finished};
+  QSignalSpy interrupted_{&player_, &WavePlayer::Interrupted};
+};
+
+TEST_F(WavePlayerTest, HoldsTheImageWhilePlayingAndLetsGoOnStop) {
+  auto image = test::Tone(2.0);
+  const std::weak_ptr<const WaveImage> watch = image;
+  player_.Play(std::move(image));
+  EXPECT_TRUE(player_.IsPlaying());
+  QTest::qWait(300);
+  EXPECT_FALSE(watch.expired());
+
+  player_.Stop();
+  EXPECT_FALSE(player_.IsPlaying());
+  EXPECT_TRUE(watch.expired());
+  QTest::qWait(300);
+  EXPECT_EQ(finished_.count(), 0);
+  EXPECT_EQ(interrupted_.count(), 0);
+}
+
+TEST_F(WavePlayerTest, ANewImageReplacesTheOldOneWhichIsLetGoAtOnce) {
+  auto first = test::Tone(3.0);
+  auto second = test::Tone(0.5, 880);
+  const std::weak_ptr<const WaveImage> watchFirst = first, watchSecond = second;
+  player_.Play(std::move(first));
+  QTest::qWait(200);
+  player_.Play(std::move(second));
+  EXPECT_TRUE(watchFirst.expired());
+  EXPECT_FALSE(watchSecond.expired());
+
+  ASSERT_TRUE(finished_.wait(5000));
+  EXPECT_EQ(finished_.count(), 1);  // for the second only: a replaced sound does not finish
+  EXPECT_EQ(interrupted_.count(), 0);
+  EXPECT_TRUE(watchSecond.expired());
+}
+
+TEST_F(WavePlayerTest, FinishesOnlyAfterTheWholeSound) {
+  auto image = test::Tone(1.0);
+  const std::weak_ptr<const WaveImage> watch = image;
+  QElapsedTimer sinceStart;
+  sinceStart.start();
+  player_.Play(std::move(image));
+  ASSERT_TRUE(finished_.wait(5000));
+  EXPECT_GE(sinceStart.elapsed(), 1000);
+  EXPECT_FALSE(player_.IsPlaying());
+  EXPECT_TRUE(watch.expired());
+  EXPECT_EQ(interrupted_.count(), 0);
+}
+
+TEST_F(WavePlayerTest, NothingToPlayIsSilence) {
+  player_.Play(nullptr);
+  EXPECT_FALSE(player_.IsPlaying());
+}
+
+TEST(WavePlayerWithoutServer, PlayReturnsSilentlyAndKeepsNothing) {
+  ASSERT_TRUE(QMediaDevices::defaultAudioOutput().isNull()) << "run without a sound server";
+  WavePlayer player;
+  QSignalSpy finished(&player, &WavePlayer::Finished);
+  QSignalSpy interrupted(&player, &WavePlayer::Interrupted);
+  auto image = test::Tone(1.0);
+  const std::weak_ptr<const WaveImage> watch = image;
+  player.Play(std::move(image));
+  EXPECT_FALSE(player.IsPlaying());
+  EXPECT_TRUE(watch.expired());
+  QTest::qWait(200);
+  EXPECT_EQ(finished.count() + interrupted.count(), 0);
+  player.Stop();
+}
+
+}  // namespace
+}  // namespace sorvel
+
+int main(int argc, char** argv) {
+  QCoreApplication application(argc, argv);
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
