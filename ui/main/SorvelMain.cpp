@@ -36,10 +36,6 @@ std::array<QScrollBar*, kHarmonicCount> TSorvelMain::HarmonicSliders(Channel c) 
           Sb_VRSin6, Sb_VRSin7, Sb_VRSin8, Sb_VRSin9, Sb_VRSin10};
 }
 
-void TSorvelMain::ConnectHandlers() {
-  connect(Button8, &QPushButton::clicked, this, &TSorvelMain::Button8Click);
-}
-
 void TSorvelMain::FormCreate() {
   setFixedSize(480, 320);
   Initialise(tone_.settings);
@@ -48,12 +44,6 @@ void TSorvelMain::FormCreate() {
 void TSorvelMain::FormDestroy() {
   // The player keeps its own reference to an image it is still playing.
   tone_.WaveStream.reset();
-}
-
-void TSorvelMain::Button8Click() {
-  if (!SorvelGraph) return;
-  SorvelGraph->show();
-  SorvelGraph->raise();
 }
 
 void TSorvelMain::RedrawPreview() {

@@ -12,17 +12,21 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QUrl>
 #include <QWidget>
 #include <array>
 
 #include "Generator.h"
 #include "PreviewSource.h"
+#include "WavePlayer.h"
+
+class QFileDialog;
 
 namespace sorvel::ui {
 
 class TSorvelGraph;
 
-class TSorvelMain : public QWidget, public PreviewSource {
+class TSorvelMain : public QWidget, public PreviewSource, public GenWaveControls {
   Q_OBJECT
 
  public:
@@ -45,10 +49,55 @@ class TSorvelMain : public QWidget, public PreviewSource {
   // The ten harmonic sliders of channel c, k = 1..10.
   std::array<QScrollBar*, kHarmonicCount> HarmonicSliders(Channel c) const;
 
+  // GenWaveControls: the generator reads the fields and buttons and reports its progress here.
+  char DecimalSeparator() const override;
+  std::string FrequencyText(Channel c) const override;
+  void SetFrequencyText(Channel c, const std::string& text) override;
+  std::string LevelText(Channel c) const override;
+  void SetLevelText(Channel c, const std::string& text) override;
+  FormatControls Format() const override;
+  void SetCommandsEnabled(bool enabled) override;
+  void SetPlayCaption(PlayCaption caption) override;
+  void SetProgress(int percent) override;
+
+  // The player the Play button hands images to.
+  WavePlayer& Player() { return player_; }
+
   // Handlers.
-  void FormCreate();    // client area 480 x 320, tone settings to their start values
-  void FormDestroy();   // releases the current image
-  void Button8Click();  // "波形表示": shows the preview window
+  void FormCreate();     // client area 480 x 320, tone settings to their start values
+  void FormDestroy();    // releases the current image
+  void Bt_GenClick();    // "再生": SetSB, GenWave, PlayWave
+  void Button8Click();   // "波形表示": shows the preview window
+  void Button2Click();   // "保存": writes the last image built to a file the user chooses
+  void Button3Click();   // "終了": closes the window, which ends the program
+  void Button17Click();  // "WEB": opens the program's web page in the browser
+  void Rb_Ch1Click();    // mono: hides the right channel and the copy buttons
+  void Rb_Ch2Click();    // stereo: shows them
+  void SetRB();          // waveform kinds from the eight waveform buttons
+  void SetSB();          // levels and harmonic weights of both channels from the controls
+  void Bt_LtoRClick();   // copies the left channel's controls to the right
+  void Bt_RtoLClick();   // copies the right channel's controls to the left
+  // Frequency steps of the left channel ("♯", "♭", "/2", "*2", "+1", "-1") and of the right one.
+  void Button4Click();
+  void Button5Click();
+  void Button9Click();
+  void Button10Click();
+  void Button13Click();
+  void Button14Click();
+  void Button6Click();
+  void Button7Click();
+  void Button11Click();
+  void Button12Click();
+  void Button15Click();
+  void Button16Click();
+
+  // Builds the image if a setting changed since the last build.
+  void GenWave();
+  // Hands the current image to the player, which plays it in the background.
+  void PlayWave();
+
+  // The web page "WEB" opens.
+  static QUrl WebPage();
 
   // The controls; each one's objectName is its member name. Owned by the window.
   // Top row.
@@ -142,11 +191,25 @@ class TSorvelMain : public QWidget, public PreviewSource {
   void SetKeyboardOrder();
 
   void ConnectHandlers();
+  void ConnectStepButtons();
+  void ConnectWaveButtons();
+  // Runs `handler` when `radio` becomes checked, by a click or from code.
+  void OnChecked(QRadioButton* radio, void (TSorvelMain::*handler)());
+  void Step(Channel c, FrequencyStep step);
+  // The copy buttons: sliders, waveform buttons and both fields from one channel to the other.
+  void CopyChannel(Channel from, Channel to);
+  std::array<QRadioButton*, 4> WaveButtons(Channel c) const;  // sine, triangle, sawtooth, rectangle
+  QLineEdit* FrequencyField(Channel c) const { return c == kLeft ? Ed_FreqL : Ed_FreqR; }
+  QLineEdit* LevelField(Channel c) const { return c == kLeft ? Ed_VL : Ed_VR; }
+  // SaveDialog1, created on first use so that start-up does not pay for it.
+  QFileDialog& SaveDialog();
   // What the handlers call as Pb_GraphPaint: redraws the preview, shown or hidden.
   void RedrawPreview();
 
   ToneState tone_;
+  WavePlayer player_;
   QPointer<TSorvelGraph> SorvelGraph;
+  QPointer<QFileDialog> SaveDialog1;
 };
 
 }  // namespace sorvel::ui
