@@ -1,6 +1,6 @@
-// How long a Play call takes: the largest image (5.3 MB) against the smallest (22 KB), directly
-// and through conversion, beside copying the largest image once. Play hands the image to the sink
-// without copying it, so its time should not depend on the image's size.
+// How long a Play call takes: the largest image (5.3 MB) against the smallest (22 KB), and an
+// image the player converts. Play hands the image to the sink without copying or converting it up
+// front, so its time should not depend on the image's size. Ends with the ratio of the medians.
 //
 //   scripts/with-sound-server.sh build/audio/bench/audio/sorvel-audio-play-bench
 
@@ -8,8 +8,10 @@
 
 #include <QCoreApplication>
 
-#include <cstring>
+#include <cstdio>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "WavePlayer.h"
@@ -48,30 +50,44 @@ void BM_PlayLargest(benchmark::State& state) {
 void BM_PlaySmallest(benchmark::State& state) {
   PlayRepeatedly(state, Silent(1, 1, 22050, 1), {});
 }
-void BM_PlayLargestConverted(benchmark::State& state) {
+void BM_PlayConverted(benchmark::State& state) {
   PlayRepeatedly(state, Silent(2, 1, 22050, 30), Without8BitOr22050);
 }
-void BM_CopyLargest(benchmark::State& state) {
-  const auto image = Silent(2, 2, 44100, 30);
-  std::vector<uint8_t> copy(image->size());
-  for (auto _ : state) {
-    std::memcpy(copy.data(), image->data(), image->size());
-    benchmark::DoNotOptimize(copy.data());
-    benchmark::ClobberMemory();
-  }
-}
-
 BENCHMARK(BM_PlayLargest)->Unit(benchmark::kMillisecond)->Iterations(50)->Repetitions(3);
 BENCHMARK(BM_PlaySmallest)->Unit(benchmark::kMillisecond)->Iterations(50)->Repetitions(3);
-BENCHMARK(BM_PlayLargestConverted)->Unit(benchmark::kMillisecond)->Iterations(50)->Repetitions(3);
-BENCHMARK(BM_CopyLargest)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_PlayConverted)->Unit(benchmark::kMillisecond)->Iterations(50)->Repetitions(3);
+
+// Keeps the medians to print their ratios at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.aggregate_name == "median")
+        medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    const double small = medians_["BM_PlaySmallest"];
+    if (small <= 0) return;
+    std::printf("median Play time, 5.3 MB image / 22 KB image: %.2f\n",
+                medians_["BM_PlayLargest"] / small);
+    std::printf("median Play time, converted 1.3 MB image / 22 KB image: %.2f\n",
+                medians_["BM_PlayConverted"] / small);
+  }
+
+ private:
+  std::map<std::string, double> medians_;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication application(argc, argv);
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;
 }
