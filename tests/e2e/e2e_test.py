@@ -38,6 +38,7 @@ LEFT_SAWTOOTH = (128, 103)
 LEFT_LEVEL = (140, 138)
 RIGHT_DOUBLE = (460, 63)
 RIGHT_TRIANGLE = (288, 118)
+EXIT = (240, 268)
 
 
 def xdotool(*args):
@@ -169,6 +170,10 @@ class DrivenWindow(unittest.TestCase):
         tone = self.play_and_record(2)
         self.assert_tone(tone, 0, 493.88, 2.0)
         self.assertIsNone(self.app.poll())
+
+        # "終了" ends the program cleanly (a sanitizer build would fail the exit status here).
+        click(EXIT)
+        self.assertEqual(self.app.wait(timeout=20), 0)
 
 
 if __name__ == "__main__":

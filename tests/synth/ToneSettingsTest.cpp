@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, LevelTest,
                          testing::Values(LevelCase{"0", 1.0, "0"}, LevelCase{"6", 1.0, "0"},
                                          LevelCase{"100", 1.0, "0"}, LevelCase{"-20", 0.1, "-20"},
                                          LevelCase{"abc", 1.0, "0"}, LevelCase{"", 1.0, "0"},
-                                         LevelCase{"-3.5", std::pow(10.0L, -3.5L / 20), "-3.5"},
+                                         LevelCase{"-3.5", static_cast<double>(std::pow(10.0L, -3.5L / 20)), "-3.5"},
                                          LevelCase{"-10", 0.31622776601683794, "-10"}));
 
 TEST(LevelTest, ChannelsAreIndependentAndClampedSeparately) {

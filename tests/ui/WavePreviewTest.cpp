@@ -17,6 +17,9 @@ using namespace sorvel::ui;
 
 namespace {
 
+// A polygon from a list of points (QPolygon's own list constructors are ambiguous for clang).
+QPolygon Polygon(std::initializer_list<QPoint> points) { return QPolygon(QList<QPoint>(points)); }
+
 const QColor kUnpainted(255, 0, 255);
 constexpr long double kPiHere = 3.141592653589793238462643383279502884L;
 
@@ -262,14 +265,14 @@ class WavePreviewTest : public QObject {
   void penLines_data() {
     QTest::addColumn<QPolygon>("vertices");
     QTest::addColumn<QPolygon>("pixels");
-    QTest::newRow("right") << QPolygon({{0, 0}, {3, 0}}) << QPolygon({{0, 0}, {1, 0}, {2, 0}});
-    QTest::newRow("up") << QPolygon({{0, 3}, {0, 0}}) << QPolygon({{0, 3}, {0, 2}, {0, 1}});
+    QTest::newRow("right") << Polygon({{0, 0}, {3, 0}}) << Polygon({{0, 0}, {1, 0}, {2, 0}});
+    QTest::newRow("up") << Polygon({{0, 3}, {0, 0}}) << Polygon({{0, 3}, {0, 2}, {0, 1}});
     QTest::newRow("steep, then flat")
-        << QPolygon({{0, 0}, {1, 4}, {2, 4}}) << QPolygon({{0, 0}, {0, 1}, {1, 2}, {1, 3}, {1, 4}});
+        << Polygon({{0, 0}, {1, 4}, {2, 4}}) << Polygon({{0, 0}, {0, 1}, {1, 2}, {1, 3}, {1, 4}});
     QTest::newRow("shallow down-left")
-        << QPolygon({{4, 0}, {0, 1}}) << QPolygon({{4, 0}, {3, 0}, {2, 1}, {1, 1}});
-    QTest::newRow("one point") << QPolygon({{5, 5}}) << QPolygon();
-    QTest::newRow("zero length") << QPolygon({{5, 5}, {5, 5}}) << QPolygon();
+        << Polygon({{4, 0}, {0, 1}}) << Polygon({{4, 0}, {3, 0}, {2, 1}, {1, 1}});
+    QTest::newRow("one point") << Polygon({{5, 5}}) << QPolygon();
+    QTest::newRow("zero length") << Polygon({{5, 5}, {5, 5}}) << QPolygon();
   }
 
   void penLines() {

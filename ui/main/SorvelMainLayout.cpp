@@ -34,6 +34,8 @@ struct Slot {
   W* TSorvelMain::*member;
   const char* name;
 };
+template <class W>
+Slot(W* TSorvelMain::*, const char*) -> Slot<W>;  // for compilers without aggregate deduction
 #define SORVEL_SLOT(member) (Slot{&TSorvelMain::member, #member})
 
 // Creates the control of `slot` in `parent` at `geometry` and stores it in its member.
