@@ -2,23 +2,19 @@
 // controls set to the given values, and writes it to a file or to standard output, or plays it.
 
 #include <CLI/CLI.hpp>
-#include <QCoreApplication>
 
 #include <cstdio>
 #include <iostream>
 
 #include "AtomicFile.h"
 #include "HeadlessPanel.h"
+#include "Player.h"
 #include "RenderOptions.h"
-#include "WavePlayer.h"
 
 namespace {
 
 constexpr int kUsageError = 2;
 constexpr int kWriteError = 1;
-// Nothing (or not all) could be played: no sound server or device, or the output failed midway.
-constexpr int kNotPlayed = 3;
-
 const char* const kExamples = R"(Examples:
   sorvel-render -o a440.wav
       the start-up tone: 440 Hz sine, -10 dB, 8-bit mono, 22050 Hz, 3 s
@@ -52,24 +48,6 @@ int WriteImage(const std::string& output, const sorvel::WaveImage& image) {
     return kWriteError;
   }
   return 0;
-}
-
-// Plays the image through the sound server and returns once it has been heard to the end.
-int PlayToEnd(int& argc, char** argv, std::shared_ptr<const sorvel::WaveImage> image) {
-  QCoreApplication application(argc, argv);
-  sorvel::WavePlayer player;
-  QObject::connect(&player, &sorvel::WavePlayer::Finished, &application,
-                   [] { QCoreApplication::exit(0); });
-  QObject::connect(&player, &sorvel::WavePlayer::Interrupted, &application, [] {
-    std::cerr << "sorvel-render: the sound output failed before the end of the tone\n";
-    QCoreApplication::exit(kNotPlayed);
-  });
-  player.Play(std::move(image));
-  if (!player.IsPlaying()) {
-    std::cerr << "sorvel-render: no sound output takes the tone; nothing was played\n";
-    return kNotPlayed;
-  }
-  return application.exec();
 }
 
 }  // namespace
@@ -115,5 +93,5 @@ int main(int argc, char** argv) {
     if (const int status = WriteImage(options.output, *state.WaveStream); status != 0)
       return status;
   }
-  return options.play ? PlayToEnd(argc, argv, std::move(state.WaveStream)) : 0;
+  return options.play ? sorvel::PlayThroughPlayer(*state.WaveStream) : 0;
 }

@@ -53,4 +53,29 @@ std::span<uint8_t> WaveImage::AppendUnset(size_t count) {
   return std::span<uint8_t>(bytes_).subspan(start);
 }
 
+std::shared_ptr<const WaveImage> ReadWaveImage(std::span<const uint8_t> bytes) {
+  if (bytes.size() < WaveImage::kHeaderSize) return nullptr;
+  const auto field = [&](size_t offset, size_t width) {
+    uint32_t value = 0;
+    for (size_t i = 0; i < width; ++i) value |= uint32_t{bytes[offset + i]} << (8 * i);
+    return value;
+  };
+  WaveFormat format;
+  format.channels = static_cast<uint16_t>(field(22, 2));
+  format.bytesPerSample = static_cast<uint16_t>(field(34, 2) / 8);
+  format.sampleRate = static_cast<int32_t>(field(24, 4));
+  const bool known = (format.channels == 1 || format.channels == 2) &&
+                     (format.bytesPerSample == 1 || format.bytesPerSample == 2) &&
+                     (format.sampleRate == 22050 || format.sampleRate == 44100);
+  const size_t data = bytes.size() - WaveImage::kHeaderSize;
+  if (!known || data % format.FrameSize() != 0 || data / format.FrameSize() > 0x7FFFFFFF) {
+    return nullptr;
+  }
+  format.sampleCount = static_cast<int32_t>(data / format.FrameSize());
+  auto image = std::make_shared<WaveImage>(format);
+  if (!std::equal(image->bytes().begin(), image->bytes().end(), bytes.begin())) return nullptr;
+  std::copy(bytes.begin() + WaveImage::kHeaderSize, bytes.end(), image->AppendUnset(data).begin());
+  return image;
+}
+
 }  // namespace sorvel

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -49,5 +50,9 @@ class WaveImage {
   WaveFormat format_;
   ImageBytes bytes_;
 };
+
+// Reads back an image this program wrote: the bytes must be exactly one of its images, a header of
+// one of the formats above followed by exactly its data. nullptr for anything else.
+std::shared_ptr<const WaveImage> ReadWaveImage(std::span<const uint8_t> bytes);
 
 }  // namespace sorvel

@@ -32,7 +32,7 @@ def seconds(command):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--render", default=os.path.join(ROOT, "build/fast/cli/sorvel-render"))
+    parser.add_argument("--render", default=os.path.join(ROOT, "build/release/cli/sorvel-render"))
     parser.add_argument("--rounds", type=int, default=31)
     args = parser.parse_args()
 

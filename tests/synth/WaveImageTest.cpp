@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace sorvel {
 namespace {
@@ -66,6 +68,40 @@ TEST(WaveImageTest, SamplesKeepTheirLowBitsLittleEndian) {
   ASSERT_EQ(image.size(), 49u);
   const uint8_t expected[] = {0x01, 0x80, 0x02, 0x01, 0xFE};
   EXPECT_EQ(std::memcmp(image.data() + 44, expected, 5), 0);
+}
+
+}  // namespace
+}  // namespace sorvel
+
+namespace sorvel {
+namespace {
+
+TEST(ReadWaveImageTest, TakesBackExactlyItsOwnImages) {
+  WaveImage image(WaveFormat{2, 2, 44100, 3});
+  for (int i = 0; i < 6; ++i) image.Append16(i * 1000 - 2500);
+  const std::vector<uint8_t> bytes(image.bytes().begin(), image.bytes().end());
+  const auto read = ReadWaveImage(bytes);
+  ASSERT_TRUE(read);
+  EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), read->bytes().begin(), read->bytes().end()));
+  EXPECT_EQ(read->format().sampleCount, 3);
+
+  struct Damage {
+    const char* what;
+    size_t offset;  // byte changed, or the new size when `truncate`
+    bool truncate;
+  };
+  for (const Damage& damage :
+       {Damage{"no data", 44, true}, Damage{"a partial frame", 49, true},
+        Damage{"short header", 20, true}, Damage{"tag", 0, false}, Damage{"data size", 40, false},
+        Damage{"rate", 24, false}, Damage{"format tag", 20, false}}) {
+    std::vector<uint8_t> changed = bytes;
+    if (damage.truncate) {
+      changed.resize(damage.offset);
+    } else {
+      changed[damage.offset] ^= 0x01;
+    }
+    EXPECT_FALSE(ReadWaveImage(changed)) << damage.what;
+  }
 }
 
 }  // namespace
