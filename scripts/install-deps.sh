@@ -10,7 +10,9 @@ PACKAGES=(
   qt6-translations-l10n fonts-ipafont-gothic fonts-liberation2 libqt6multimedia6
   # test: frameworks, a private sound server, a virtual display, independent WAV readers
   libgtest-dev libbenchmark-dev pulseaudio pulseaudio-utils xvfb xauth x11-utils xdotool
-  imagemagick sox python3 python3-numpy
+  imagemagick sox python3 python3-numpy desktop-file-utils
+  # packaging: the Debian package's library dependencies
+  dpkg-dev
 )
 
 missing=()
