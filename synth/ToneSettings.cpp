@@ -9,6 +9,9 @@ namespace sorvel {
 const double kSemitone = std::pow(2.0, 1.0 / 12.0);
 
 namespace {
+// The largest number of 15 significant digits that a double holds.
+constexpr long double kLargestShownFrequency = 1.79769313486231e308L;
+
 // The sine of harmonic k at frame i uses the 32-bit product k x i, which must not overflow.
 constexpr long long kMaxSampleCount = 0x7FFFFFFFLL / 10;
 }  // namespace
@@ -64,14 +67,31 @@ void WaveKindsFromButtons(ToneSettings& s, const WaveButtons& left, const WaveBu
 
 std::string StepFrequency(ToneSettings& s, Channel c, FrequencyStep step, char separator) {
   double& f = s.Freq[c];
+  double stepped = f;
   switch (step) {
-    case FrequencyStep::kSharp: f = f * kSemitone; break;
-    case FrequencyStep::kFlat: f = f / kSemitone; break;
-    case FrequencyStep::kDouble: f = f * 2; break;
-    case FrequencyStep::kHalve: f = f / 2; break;
-    case FrequencyStep::kPlusOne: f = f + 1; break;
-    case FrequencyStep::kMinusOne: f = f - 1; break;
+    case FrequencyStep::kSharp:
+      stepped = f * kSemitone;
+      break;
+    case FrequencyStep::kFlat:
+      stepped = f / kSemitone;
+      break;
+    case FrequencyStep::kDouble:
+      stepped = f * 2;
+      break;
+    case FrequencyStep::kHalve:
+      stepped = f / 2;
+      break;
+    case FrequencyStep::kPlusOne:
+      stepped = f + 1;
+      break;
+    case FrequencyStep::kMinusOne:
+      stepped = f - 1;
+      break;
   }
+  // No limit applies, except that a frequency stays a number: at the largest value a double holds
+  // a further step up leaves it where it is, instead of turning it into an infinity whose text
+  // would not read back.
+  if (std::isfinite(stepped)) f = stepped;
   return WriteFixed2(f, separator);
 }
 
@@ -82,6 +102,11 @@ std::array<std::string, 2> FrequenciesFromText(ToneSettings& s, std::string_view
   for (int c = 0; c < kChannelCount; ++c) {
     const double read = static_cast<double>(ReadNumber(texts[c], separator).value_or(440.0L));
     shown[c] = WriteGeneral(read, separator);
+    if (!ReadNumber(shown[c], separator)) {
+      // Within half a unit of the 15th digit below the largest double, rounding would show a
+      // number no double holds; the field shows the largest one that does.
+      shown[c] = WriteGeneral(std::copysign(kLargestShownFrequency, read), separator);
+    }
     // The tone is built at the frequency on display. Up to 15 significant digits that is the value
     // just read; a step can make a longer number (1E13 Hz and up), which the rewritten field then
     // shows to 15 digits, so the value is taken from that text.

@@ -77,8 +77,9 @@ void HarmonicsFromSliders(ToneSettings& s, Channel c, const SliderPositions& pos
 // Wave[0] and Wave[1] from the two channels' waveform buttons.
 void WaveKindsFromButtons(ToneSettings& s, const WaveButtons& left, const WaveButtons& right);
 
-// One press of a step button: Freq[c] changes in double arithmetic (no limits); returns the text the
-// channel's frequency field then shows, with two decimals.
+// One press of a step button: Freq[c] changes in double arithmetic, without limits but for staying
+// finite (a step that would overflow leaves it unchanged); returns the text the channel's
+// frequency field then shows, with two decimals.
 std::string StepFrequency(ToneSettings& s, Channel c, FrequencyStep step, char separator);
 
 // Freq[0] and Freq[1] read back from the frequency fields (440 when a text is not a number); returns
