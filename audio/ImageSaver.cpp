@@ -50,9 +50,11 @@ QString SaveImage(const WaveImage& image, const QString& path) {
   QSaveFile file(path);
   errno = 0;
   if (file.open(QIODevice::WriteOnly) && WriteAll(file, image) && file.commit()) return {};
+  // The system's reason, from the call that failed. Qt's own error string would do for most, but
+  // it translates a few common ones through the program's Japanese Qt texts and leaves the rest to
+  // the C library, which mixes languages in one message.
   const int error = errno;
-  const QString reason =
-      file.error() != QFileDevice::NoError || error == 0 ? file.errorString() : SystemReason(error);
+  const QString reason = error != 0 ? SystemReason(error) : file.errorString();
   return CannotCreate(path, reason);  // the unfinished temporary goes with `file`
 }
 

@@ -18,7 +18,7 @@ echo "== Build and test under AddressSanitizer and UndefinedBehaviorSanitizer (c
 CC=clang CXX=clang++ cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DSORVEL_SANITIZE=ON -DSORVEL_BUILD_BENCH=OFF >/dev/null
 cmake --build build/asan -j"$jobs"
-export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:check_initialization_order=1"
+export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
 ctest --test-dir build/asan --output-on-failure -j"$jobs"

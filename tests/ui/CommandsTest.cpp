@@ -19,62 +19,14 @@
 #include "SorvelGraph.h"
 #include "SorvelMain.h"
 #include "WavePreview.h"
+#include "WindowDriver.h"
 
 using namespace sorvel;
 using sorvel::ui::TSorvelGraph;
 using sorvel::ui::TSorvelMain;
+using namespace sorvel::ui::testing;
 
 namespace {
-
-// The two windows wired as the start-up routine wires them, the main one on screen.
-struct Windows {
-  TSorvelMain main;
-  TSorvelGraph graph{main};
-  Windows() {
-    main.AttachPreview(&graph);
-    main.show();
-    if (!QTest::qWaitForWindowExposed(&main)) qWarning("main window not exposed");
-  }
-  QColor Preview(int x, int y) { return graph.Pb_Graph->Canvas().pixelColor(x, y); }
-  QByteArray ImageBytes() const {
-    const auto& image = *main.Tone().WaveStream;
-    return QByteArray(reinterpret_cast<const char*>(image.data()), qsizetype(image.size()));
-  }
-};
-
-void Click(QAbstractButton* button) {
-  QTest::mouseClick(button, Qt::LeftButton);
-}
-
-void Type(QLineEdit* field, const QString& text) {
-  field->setFocus();
-  field->selectAll();
-  QTest::keyClick(field, Qt::Key_Backspace);
-  QTest::keyClicks(field, text);
-}
-
-// Runs `act` on the next modal dialog once it is up; gives up after five seconds.
-void WhenModal(std::function<void(QWidget*)> act) {
-  auto* timer = new QTimer;
-  auto started = std::make_shared<QElapsedTimer>();
-  started->start();
-  QObject::connect(timer, &QTimer::timeout, [timer, act, started] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal == nullptr && started->elapsed() < 5000) return;
-    timer->stop();
-    timer->deleteLater();
-    if (modal) act(modal);
-  });
-  timer->start(20);
-}
-
-void SaveAs(const QString& path) {
-  WhenModal([path](QWidget* modal) {
-    // As a person does: the whole path typed into the name field.
-    if (auto* name = modal->findChild<QLineEdit*>("fileNameEdit")) name->setText(path);
-    static_cast<QDialog*>(modal)->accept();
-  });
-}
 
 // Records what a widget showed each time it was painted.
 class PaintRecorder : public QObject {
@@ -345,17 +297,7 @@ class CommandsTest : public QObject {
     Click(w.main.Bt_Gen);
     const auto image = w.main.Tone().WaveStream;
     const QString bad = dir.filePath("missing/folder/tone.wav");
-    QString message;
-    SaveAs(bad);
-    // After the file dialog, the error box.
-    QTimer::singleShot(300, [&] {
-      WhenModal([&](QWidget* modal) {
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) message = box->text();
-        static_cast<QDialog*>(modal)->accept();
-      });
-    });
-    Click(w.main.Button2);
-    QTRY_VERIFY(!message.isEmpty());
+    const QString message = SaveThroughWindow(w, bad);
     QVERIFY2(message.startsWith("ファイル \"" + QDir::toNativeSeparators(bad) + "\". "),
              qPrintable(message));
     QVERIFY(message.endsWith(" を作成できません"));
