@@ -104,7 +104,7 @@ TEST_F(ExtremeValuesTest, AnyLevelText) {
   };
   const Case cases[] = {
       {"-7000", 0.0, "-7000"},  // underflows: silent, and the text is left as typed
-      {"-6466", std::pow(10.0L, -6466.0L / 20), ""},
+      {"-6466", static_cast<double>(std::pow(10.0L, -6466.0L / 20)), ""},
       {"1e999", 1.0, "0"},
       {"-", 1.0, "0"},
       {".", 1.0, "0"},
