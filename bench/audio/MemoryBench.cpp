@@ -3,7 +3,10 @@
 // baseline however many images have been built, because an image is freed as soon as it is
 // neither current nor playing.
 //
-//   scripts/with-sound-server.sh build/audio/bench/audio/sorvel-audio-memory [count]
+//   scripts/with-sound-server.sh build/audio/bench/audio/sorvel-audio-memory [count] [worst]
+//
+// With "worst", every press builds the largest image (30 s of 16-bit stereo at 44100 Hz, all ten
+// harmonics on both channels) at a new frequency.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -60,11 +63,21 @@ void SetControls(sorvel::HeadlessPanel& panel, int i) {
   panel.freqText[sorvel::kRight] = std::to_string(300 + 2 * i);
 }
 
+// The controls of press i in the worst case: always the largest image, the costliest build.
+void SetWorstControls(sorvel::HeadlessPanel& panel, int i) {
+  panel.format = {false, true, false, false, "30"};
+  for (sorvel::Channel c : {sorvel::kLeft, sorvel::kRight}) {
+    panel.sliders[c] = {100, 90, 80, 70, 60, 50, 40, 30, 20, 10};
+    panel.freqText[c] = std::to_string(200 + i + 100 * c);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication application(argc, argv);
   const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
+  const bool worst = argc > 2 && std::string(argv[2]) == "worst";
   sorvel::WavePlayer player;
   sorvel::ToneState state;
   sorvel::HeadlessPanel panel(state);
@@ -82,7 +95,11 @@ int main(int argc, char** argv) {
   std::printf("%6s %14s %14s %14s %8s\n", "builds", "built MiB", "peak MiB", "peak-base MiB",
               "alive");
   for (int i = 0; i < count; ++i) {
-    SetControls(panel, i);
+    if (worst) {
+      SetWorstControls(panel, i);
+    } else {
+      SetControls(panel, i);
+    }
     panel.Play();
     built.push_back(state.WaveStream);
     builtBytes += static_cast<double>(state.WaveStream->size());
