@@ -1,15 +1,19 @@
 #include "FastKernels.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
+#include "PeriodReduction.h"
+#include "Turns.h"
 #include "Waveforms.h"
 
 // How the kernels stay byte-exact.
 //
 // Notation: u = 2^-53 (double rounding unit), theta = i x step the exact phase of frame i,
 // T = |step| x (last frame of the block), W = sum of |w_k|, s = |scale| (127 A or 32767 A).
-// The domain checked by Prepare gives |i| < 2^21, T <= 2^24 and s x 2W < 2^40.
+// Prepare checks |i| < 2^21 and s x 2W < 2^40; the kernels of the next three paragraphs run on
+// blocks with T <= 2^24 and |step| >= 2^-900 (or 0), those of the last two on all others.
 //
 // Exact phase. step = stepHigh + stepLow with stepHigh its leading 26 bits and stepLow the other
 // 27, so a = i x stepHigh and b = i x stepLow are exact products and theta = a + b exactly, with
@@ -47,6 +51,40 @@
 // Nok are then within (2 / pi) dp + 12u of the reference's, and the encoded value within
 //     s (dp + 2^-47),
 // the margin used for the triangle and the sawtooth.
+//
+// Sine at any phase. Beyond T = 2^24 the rotation fails twice: the reference's arguments
+// x_k = round64(m step), m = k i, differ from k theta by the rounding, which grows with T to many
+// radians, and the split products stop being exact. So each harmonic is evaluated from its own x_k,
+// reduced exactly. Write |step| = S 2^e with S < 2^53 an integer. Then m S < 2^78 is an integer,
+// round64 keeps its 64 leading bits, and x_k = sign (m S + d) 2^e with d an integer, |d| <= 2^13,
+// zero when m S < 2^64. With m S = X 2^32 + Y (X = m Sh + floor(m Sl / 2^32) < 2^47, Y < 2^32), the
+// rounding drops the lowest s = bitlen(X) - 32 bits of Y, and d = RNE(Y / 2^s) 2^s - Y: the parity
+// that breaks a tie is Y's alone since 32 - s > 0, and every step is exact in double.
+// In turns (fractions of 2 pi), m and d being integers,
+//     x_k / 2 pi = m c + d g (mod 1),  c = frac(step / 2 pi),  g = frac(sign 2^e / 2 pi),
+// whatever the magnitudes. TurnsOf gives c and g within 2^-127 and the kernel keeps 96 bits of each
+// (C and G, within 2^-95.99). Modulo 2^64 in units of 2^-64 turn it forms A = i C (two products and
+// one truncation: within 1 + 2^-11 units), k A for harmonic k (within 10.01 units) and d G as
+// (d + 2^13) G - 2^13 G (two truncations and 2^13 times G's error: within 2.01 units): the turn of
+// x_k within 12.1 units, 0.04u radians. Splitting off the nearest half turn h leaves r in
+// [-pi/2, pi/2] with sin x_k = (-1)^h sin r; r is an offset 63-bit integer truncated to 2^-53 turn
+// (6.28u radians), converted exactly and scaled by 2 pi 2^-53 (two roundings at |r| <= pi/2:
+// 2.4u), within 8.7u of the exact reduced argument. Its Taylor polynomial to r^21 leaves under
+// 2^-59 for |r| <= pi/2 + 2^-40, and its evaluation, r + (r r2) P(r2) with |(r r2) P| <= 0.65 and P
+// within 1.4u relative, at most 3.5u: s_k lies within 12.2u of sin x_k, the reference's within
+// 2^-62. With the sum and the scalings as above,
+//     |value - reference value| <= s W (12.2u + 21u + 6u + 2^-58 + 2^-62) < s W 2^-47.7,
+// the margin used is s W 2^-47, for every finite step and every |i| < 2^21.
+//
+// Shaped waves beyond T = 2^24. The phase bound above grows with T and would leave most samples
+// undecided. Instead each frame's phase is the reference's own, p_ref = PhaseInPeriod(x) for
+// x = (double)(i step in extended precision), computed by FastPhaseInPeriod: the same extended
+// steps in constant time, equal to PhaseInPeriod bit for bit (an exact floor, and the exact
+// remainder beyond 2^53 periods taken by integer arithmetic rather than by fmodl's loop over the
+// exponent). Rounded to a double it is within dp = 2^-50 of p_ref (|p_ref| < 8). From there the
+// kernel is the one above with no period edge to respect, as p_ref is already the reduced phase the
+// reference evaluates Tri, Nok or Rec at, even where it lies just outside [0, 2 pi): Rec is decided
+// 2 dp away from pi, Tri and Nok within s (dp + 2^-47) as derived above.
 
 namespace sorvel {
 namespace {
@@ -82,10 +120,70 @@ constexpr double kCos4 = 1.0 / 24, kCos6 = -1.0 / 720, kCos8 = 1.0 / 40320, kCos
 
 constexpr int32_t kMaxFrames = 1 << 21;
 constexpr double kMaxPhase = 16777216.0;       // 2^24 radians
+constexpr double kMinSplitStep = 0x1p-900;     // smaller steps make subnormal split products
 constexpr double kMaxValue = 1099511627776.0;  // 2^40
+
+// Fixed-point turns: 2^64 units to the turn.
+constexpr uint64_t kQuarterTurn = uint64_t{1} << 62;
+constexpr uint64_t kHalfTurnShift = 63;
+constexpr uint64_t kDroppedTurnBits = 11;  // the remainder keeps 2^-53 turn, 52 bits
+constexpr double kRadiansPerKeptUnit = static_cast<double>(kTwoPi * 0x1p-53L);
+constexpr int kMaxRoundingShift = 13;  // |d| <= 2^13 for products below 2^78
+constexpr uint64_t kExponentBits = 0x7ff0000000000000;
+constexpr uint64_t kTwoTo52Bits = 0x4330000000000000;  // the bits of 2^52
+static_assert(std::bit_cast<uint64_t>(0x1p52) == kTwoTo52Bits);
 
 [[gnu::always_inline]] inline double RoundToInteger(double y) {
   return (y + kRoundMagic) - kRoundMagic;
+}
+
+// The low 32 bits of a times the low 32 bits of b, which the vectoriser maps to one unsigned
+// 32 x 32 -> 64-bit multiply per 64-bit lane.
+[[gnu::always_inline]] inline uint64_t Product32(uint64_t a, uint64_t b) {
+  return uint64_t{static_cast<uint32_t>(a)} * static_cast<uint32_t>(b);
+}
+
+// a x b modulo 2^64, for a < 2^32.
+[[gnu::always_inline]] inline uint64_t ProductModulo(uint64_t a, uint64_t b) {
+  return Product32(a, b) + (Product32(a, b >> 32) << 32);
+}
+
+// The double of an integer below 2^52, exactly, without a 64-bit integer conversion (which only
+// AVX-512 vectorises).
+[[gnu::always_inline]] inline double ExactDouble(uint64_t v) {
+  return std::bit_cast<double>(v | kTwoTo52Bits) - 0x1p52;
+}
+
+// Taylor polynomials of sin r and cos r for |r| <= pi/4 + 2^-27 (r2 = r r); and of sin r to r^21
+// for |r| <= pi/2 + 2^-40.
+[[gnu::always_inline]] inline double SinPolynomial(double r, double r2) {
+  return r + r * r2 *
+                 (kSin3 +
+                  r2 * (kSin5 +
+                        r2 * (kSin7 +
+                              r2 * (kSin9 +
+                                    r2 * (kSin11 + r2 * (kSin13 + r2 * (kSin15 + r2 * kSin17)))))));
+}
+constexpr double kSin19 = -1.0 / 121645100408832000, kSin21 = 1.0 / 51090942171709440000.0;
+[[gnu::always_inline]] inline double LongSinPolynomial(double r, double r2) {
+  return r +
+         r * r2 *
+             (kSin3 +
+              r2 *
+                  (kSin5 +
+                   r2 * (kSin7 +
+                         r2 * (kSin9 +
+                               r2 * (kSin11 +
+                                     r2 * (kSin13 +
+                                           r2 * (kSin15 +
+                                                 r2 * (kSin17 + r2 * (kSin19 + r2 * kSin21)))))))));
+}
+[[gnu::always_inline]] inline double CosPolynomial(double r2) {
+  return (1.0 - 0.5 * r2) +
+         r2 * r2 *
+             (kCos4 +
+              r2 * (kCos6 +
+                    r2 * (kCos8 + r2 * (kCos10 + r2 * (kCos12 + r2 * (kCos14 + r2 * kCos16))))));
 }
 
 // The sample of an encoded value, or kNeedsReference when it lies within `margin` of a rounding
@@ -120,19 +218,8 @@ template <bool kValues>
     const double q = RoundToInteger((a + b) * kTwoOverPi);
     const double r = (((a - q * kHalfPi1) + b) - q * kHalfPi2) - q * kHalfPi3;
     const double r2 = r * r;
-    const double sinR =
-        r + r * r2 *
-                (kSin3 +
-                 r2 * (kSin5 +
-                       r2 * (kSin7 +
-                             r2 * (kSin9 +
-                                   r2 * (kSin11 + r2 * (kSin13 + r2 * (kSin15 + r2 * kSin17)))))));
-    const double cosR =
-        (1.0 - 0.5 * r2) +
-        r2 * r2 *
-            (kCos4 +
-             r2 * (kCos6 +
-                   r2 * (kCos8 + r2 * (kCos10 + r2 * (kCos12 + r2 * (kCos14 + r2 * kCos16))))));
+    const double sinR = SinPolynomial(r, r2);
+    const double cosR = CosPolynomial(r2);
     // theta = q pi/2 + r: the quadrant q mod 4 swaps and negates.
     const double quadrant = q - 4.0 * RoundToInteger(q * 0.25 - 0.375);
     const bool odd = quadrant == 1.0 || quadrant == 3.0;
@@ -159,11 +246,90 @@ template <bool kValues>
   return undecided;
 }
 
-// The phase within the period for frames first.., and whether it is clear of the period's edges.
-template <int32_t kWave, bool kValues>
+// The sine of a phase given in turns: sin x = (-1)^h sin r for x = h pi + r, |r| <= pi/2.
+[[gnu::always_inline]] inline double SineOfTurn(uint64_t turn) {
+  const uint64_t shifted = turn + kQuarterTurn;  // r + pi/2, in [0, pi), below the top bit h
+  const uint64_t kept = (shifted & ((uint64_t{1} << kHalfTurnShift) - 1)) >> kDroppedTurnBits;
+  const double r =
+      (ExactDouble(kept) - ExactDouble(kQuarterTurn >> kDroppedTurnBits)) * kRadiansPerKeptUnit;
+  const double sinR = LongSinPolynomial(r, r * r);
+  // The top bit of shifted, h, is the sign.
+  return std::bit_cast<double>(std::bit_cast<uint64_t>(sinR) ^
+                               (shifted & (uint64_t{1} << kHalfTurnShift)));
+}
+
+// sin of the reference's argument round64(m step) for a multiplier m < 2^25, given m step in turns.
+[[gnu::always_inline]] inline double SineOfExtendedProduct(uint64_t m, uint64_t productTurn,
+                                                           uint64_t unitsHigh, uint64_t unitsLow,
+                                                           uint64_t unitTurnsHigh,
+                                                           uint64_t unitTurnsLow,
+                                                           uint64_t roundingOffsetTurns) {
+  // m |step| = (high 2^32 + low) 2^e exactly.
+  const uint64_t lowProduct = Product32(m, unitsLow);
+  const uint64_t high = Product32(m, unitsHigh) + (lowProduct >> 32);
+  const double low = ExactDouble(lowProduct & 0xffffffff);
+  // 2^b for b = bitlen(high) - 1; rounding to 64 bits drops the lowest b - 31 bits, if any.
+  const uint64_t leading =
+      std::bit_cast<uint64_t>(std::max(ExactDouble(high), 1.0)) & kExponentBits;
+  const double dropped = std::max(std::bit_cast<double>(leading - (uint64_t{31} << 52)), 1.0);
+  const double inverseDropped =
+      std::min(std::bit_cast<double>((uint64_t{2 * 1023 + 31} << 52) - leading), 1.0);
+  const double rounding = RoundToInteger(low * inverseDropped) * dropped - low;  // d
+  const uint64_t offsetRounding =                                                // d + 2^13
+      std::bit_cast<uint64_t>(rounding + (0x1p52 + 0x1p13)) - kTwoTo52Bits;
+  const uint64_t turn = productTurn + ProductModulo(offsetRounding, unitTurnsHigh) +
+                        (Product32(offsetRounding, unitTurnsLow) >> 32) + roundingOffsetTurns;
+  return SineOfTurn(turn);
+}
+
+// The sine kernel for any phase: each harmonic from its own extended-precision argument.
+template <bool kValues>
+[[gnu::always_inline]] inline int32_t SineTurnsBlock(const Params& k, int32_t first, int32_t n,
+                                                     double margin, BlockOutput out) {
+  const uint64_t stepTurnsHigh = k.stepTurnsHigh, stepTurnsLow = k.stepTurnsLow;
+  const uint64_t unitsHigh = k.unitsHigh, unitsLow = k.unitsLow;
+  const uint64_t unitTurnsHigh = k.unitTurnsHigh, unitTurnsLow = k.unitTurnsLow;
+  const uint64_t roundingOffsetTurns = k.roundingOffsetTurns;
+  const double scale = k.scale, offset = k.offset * k.sumOfSignedWeights;
+  const double lowest = k.lowest, highest = k.highest;
+  double w[kHarmonicCount];
+  std::copy(k.harm, k.harm + kHarmonicCount, w);
+  int32_t undecided = 0;
+#pragma omp simd reduction(+ : undecided)
+  for (int32_t j = 0; j < n; ++j) {
+    const uint64_t i = static_cast<uint64_t>(first + j);
+    const uint64_t turnOfI = ProductModulo(i, stepTurnsHigh) + (Product32(i, stepTurnsLow) >> 32);
+    uint64_t m = i, productTurn = turnOfI;
+    double sum = SineOfExtendedProduct(m, productTurn, unitsHigh, unitsLow, unitTurnsHigh,
+                                       unitTurnsLow, roundingOffsetTurns) *
+                 w[0];
+#pragma GCC unroll 16
+    for (int h = 1; h < kHarmonicCount; ++h) {
+      m += i;
+      productTurn += turnOfI;
+      sum += SineOfExtendedProduct(m, productTurn, unitsHigh, unitsLow, unitTurnsHigh, unitTurnsLow,
+                                   roundingOffsetTurns) *
+             w[h];
+    }
+    const double value = (sum + offset) * scale;
+    if constexpr (kValues) {
+      out.values[j] = value;
+    } else {
+      const int32_t sample = Decide(value, margin, lowest, highest);
+      out.samples[j] = sample;
+      undecided += sample == kNeedsReference;
+    }
+  }
+  return undecided;
+}
+
+// The phase within the period for frames first.., and whether it is clear of the period's edges;
+// or, with kGivenPhase, the reference's own phases rounded to doubles, given in givenPhases.
+template <int32_t kWave, bool kValues, bool kGivenPhase = false>
 [[gnu::always_inline]] inline int32_t ShapedBlock(const Params& k, int32_t first, int32_t n,
                                                   double phaseMargin, double valueMargin,
-                                                  BlockOutput out) {
+                                                  BlockOutput out,
+                                                  const double* givenPhases = nullptr) {
   const double stepHigh = k.stepHigh, stepLow = k.stepLow, offset = k.offset, scale = k.scale;
   const double lowest = k.lowest, highest = k.highest;
   const double low = k.rectangleLow, high = k.rectangleHigh;
@@ -171,12 +337,19 @@ template <int32_t kWave, bool kValues>
   int32_t undecided = 0;
 #pragma omp simd reduction(+ : undecided)
   for (int32_t j = 0; j < n; ++j) {
-    const double i = static_cast<double>(first + j);
-    const double a = i * stepHigh, b = i * stepLow;
-    const double t = RoundToInteger((a + b) * kInverseTwoPi - 0.5);
-    const double p = ((a - t * kTwoPiHigh) + b) - t * kTwoPiLow;
+    double p;
+    bool clear;
+    if constexpr (kGivenPhase) {
+      p = givenPhases[j];
+      clear = true;  // the reference's own phase: no period edge to be on the wrong side of
+    } else {
+      const double i = static_cast<double>(first + j);
+      const double a = i * stepHigh, b = i * stepLow;
+      const double t = RoundToInteger((a + b) * kInverseTwoPi - 0.5);
+      p = ((a - t * kTwoPiHigh) + b) - t * kTwoPiLow;
+      clear = (p >= edge) & (p <= farEdge);
+    }
     // Both sides of every choice are computed and then selected, so that the loop has no branches.
-    const bool clear = (p >= edge) & (p <= farEdge);
     if constexpr (kWave == wkRec) {
       const bool decided = clear & (std::fabs(p - kPiDouble) >= edge);
       if constexpr (kValues) {
@@ -208,6 +381,28 @@ template <int32_t kWave, bool kValues>
   return undecided;
 }
 
+// Shaped waves at any phase: the reference's own phase of each frame, computed in extended
+// precision as it does, then the vector kernel on those phases.
+template <int32_t kWave, bool kValues>
+int32_t ShapedReferencePhaseBlock(const Params& k, int32_t first, int32_t n, double phaseMargin,
+                                  double valueMargin, BlockOutput out) {
+  constexpr int32_t kChunk = 1024;
+  double phases[kChunk];
+  int32_t undecided = 0;
+  for (int32_t done = 0; done < n; done += kChunk) {
+    const int32_t count = std::min(kChunk, n - done);
+    for (int32_t j = 0; j < count; ++j) {
+      const double x = static_cast<double>(static_cast<long double>(first + done + j) * k.step);
+      phases[j] = static_cast<double>(FastPhaseInPeriod(x));
+    }
+    const BlockOutput chunkOut = {.samples = out.samples ? out.samples + done : nullptr,
+                                  .values = out.values ? out.values + done : nullptr};
+    undecided += ShapedBlock<kWave, kValues, true>(k, first + done, count, phaseMargin, valueMargin,
+                                                   chunkOut, phases);
+  }
+  return undecided;
+}
+
 // The margins of a block whose largest |phase| is at most maxPhase, derived above.
 double SineMargin(const Params& k, double maxPhase) {
   return std::fabs(k.scale) * k.sumOfWeights * (0x1p-44 + 0x1p-60 * maxPhase) * (1 + 0x1p-20);
@@ -218,6 +413,11 @@ double PhaseMargin(double maxPhase) {
 double ShapedValueMargin(const Params& k, double phaseMargin) {
   return std::fabs(k.scale) * (phaseMargin + 0x1p-47) * (1 + 0x1p-20);
 }
+double SineTurnsMargin(const Params& k) {
+  return std::fabs(k.scale) * k.sumOfWeights * 0x1p-47 * (1 + 0x1p-20);
+}
+// A double rounding of the reference's own phase, below 8 in magnitude, is within 2^-50 of it.
+constexpr double kReferencePhaseMargin = 0x1p-50 * (1 + 0x1p-20);
 
 struct BlockResult {
   double margin;      // the value margin used (for the rectangle, decided by its phase alone, the
@@ -229,8 +429,26 @@ struct BlockResult {
 template <bool kValues>
 [[gnu::always_inline]] inline BlockResult RunBlock(const Params& k, int32_t first, int32_t n,
                                                    BlockOutput out) {
-  const double maxPhase = (std::fabs(k.stepHigh) + std::fabs(k.stepLow)) *
-                          static_cast<double>(first + n) * (1 + 0x1p-40);
+  const double maxPhase = std::fabs(k.step) * static_cast<double>(first + n) * (1 + 0x1p-40);
+  if (!(k.rotationAllowed && maxPhase <= kMaxPhase)) {
+    if (k.wave == wkSin) {
+      const double margin = SineTurnsMargin(k);
+      return {margin, SineTurnsBlock<kValues>(k, first, n, margin, out)};
+    }
+    const double phaseMargin = kReferencePhaseMargin;
+    const double valueMargin = ShapedValueMargin(k, phaseMargin);
+    switch (k.wave) {
+      case wkTri:
+        return {valueMargin, ShapedReferencePhaseBlock<wkTri, kValues>(k, first, n, phaseMargin,
+                                                                       valueMargin, out)};
+      case wkNok:
+        return {valueMargin, ShapedReferencePhaseBlock<wkNok, kValues>(k, first, n, phaseMargin,
+                                                                       valueMargin, out)};
+      default:
+        return {ShapedValueMargin(k, 0),
+                ShapedReferencePhaseBlock<wkRec, kValues>(k, first, n, phaseMargin, 0, out)};
+    }
+  }
   const double phaseMargin = PhaseMargin(maxPhase);
   const double valueMargin = ShapedValueMargin(k, phaseMargin);
   switch (k.wave) {
@@ -284,6 +502,30 @@ double LeadingBits(double x) {
   return std::ldexp(std::trunc(std::ldexp(mantissa, 26)), exponent - 26);
 }
 
+// The fixed-point form of the step for the sine at any phase.
+void SetTurns(double step, Params& p) {
+  int exponent;
+  const double mantissa = std::frexp(std::fabs(step), &exponent);
+  const uint64_t units = static_cast<uint64_t>(std::ldexp(mantissa, 53));  // |step| = units 2^e
+  const int e = exponent - 53;
+  p.unitsHigh = units >> 32;
+  p.unitsLow = units & 0xffffffff;
+  Turns128 stepTurns = TurnsOf(units, e), unitTurns = TurnsOf(1, e);
+  if (step < 0) {
+    stepTurns = NegatedTurns(stepTurns);
+    unitTurns = NegatedTurns(unitTurns);
+  }
+  p.stepTurnsHigh = stepTurns.high;
+  p.stepTurnsLow = stepTurns.low >> 32;
+  p.unitTurnsHigh = unitTurns.high;
+  p.unitTurnsLow = unitTurns.low >> 32;
+  // -2^13 unit, in the 96 bits kept, then truncated to 64.
+  using uint128 = unsigned __int128;
+  const uint128 unit96 = (uint128{p.unitTurnsHigh} << 32) | p.unitTurnsLow;
+  const uint128 offset96 = -(unit96 << kMaxRoundingShift) & ((uint128{1} << 96) - 1);
+  p.roundingOffsetTurns = static_cast<uint64_t>(offset96 >> 32);
+}
+
 }  // namespace
 
 SimdLevel BestSimdLevel() {
@@ -311,17 +553,17 @@ std::optional<ChannelKernel> ChannelKernel::Prepare(const ChannelTone& tone, int
                                                     int32_t count) {
   const double step = tone.phaseStep;
   if (count > kMaxFrames || !std::isfinite(step) || !std::isfinite(tone.amp)) return std::nullopt;
-  // Beyond 2^24 radians, or with steps so small that i x step would leave the normal range, the
-  // products and remainders above are not exact enough.
-  if (std::fabs(step) * count > kMaxPhase || (step != 0 && std::fabs(step) < 0x1p-900)) {
-    return std::nullopt;
-  }
 
   const bool eightBit = bytesPerSample == 1;
   Params p{};
   p.wave = tone.wave;
+  p.step = step;
   p.stepHigh = LeadingBits(step);
   p.stepLow = step - p.stepHigh;
+  p.rotationAllowed = step == 0 || std::fabs(step) >= kMinSplitStep;
+  SetTurns(step, p);
+  p.amp = tone.amp;
+  p.bytesPerSample = bytesPerSample;
   p.offset = eightBit ? 1.0 : 0.0;
   p.scale = (eightBit ? 127.0 : 32767.0) * tone.amp;
   p.lowest = eightBit ? 0 : -32767;

@@ -27,8 +27,9 @@ inline constexpr int32_t kNeedsReference = INT32_MIN;
 class ChannelKernel {
  public:
   // The kernel of a channel of `count` frames, or nullopt when the bounds below are not
-  // established for its values (non-finite or huge phase steps and levels, over 2^21 frames):
-  // such a channel is built by the reference arithmetic throughout.
+  // established for its values (non-finite phase steps, huge levels, over 2^21 frames): such a
+  // channel is built by the reference arithmetic throughout. Every finite phase step, of any
+  // magnitude or sign, has a kernel.
   static std::optional<ChannelKernel> Prepare(const ChannelTone& tone, int bytesPerSample,
                                               int32_t count);
 
@@ -43,7 +44,18 @@ class ChannelKernel {
 
   struct Params {
     int32_t wave;
+    double step;               // the phase step, radians per frame
     double stepHigh, stepLow;  // phase step = stepHigh + stepLow, each exact times any frame index
+    bool rotationAllowed;      // whether stepHigh and stepLow keep their products exact
+    // The phase step as |step| = (unitsHigh 2^32 + unitsLow) 2^e, and in 2^-64 turns (fractions of
+    // 2 pi, modulo one turn) with 32 more bits: step as stepTurns, sign(step) 2^e as unitTurns, and
+    // -2^13 unitTurns as roundingOffsetTurns.
+    uint64_t unitsHigh, unitsLow;
+    uint64_t stepTurnsHigh, stepTurnsLow;
+    uint64_t unitTurnsHigh, unitTurnsLow;
+    uint64_t roundingOffsetTurns;
+    double amp;  // linear amplitude
+    int32_t bytesPerSample;
     double harm[kHarmonicCount];
     double offset;                        // 1 for 8-bit samples (F + 1), else 0
     double scale;                         // 127 A or 32767 A, rounded to a double

@@ -1,9 +1,12 @@
 // The reference build against the fast one, for the start-up tone and for the largest and most
 // expensive image (30 s, 44100 Hz, 16-bit stereo, ten harmonics on both channels), with the fast
-// build also per instruction set and thread count. Ends with the ratios of the medians.
+// build also per instruction set and thread count; then the same image at frequencies far above
+// the audible range (100 kHz, 1 MHz, 1e300 Hz), as sines and as sawtooths, where every harmonic's
+// phase needs its own exact reduction. Ends with the ratios of the medians.
 //
-//   build/fast/bench/synth/synth_bench
-//   build/fast/bench/synth/synth_bench --benchmark_filter=worst   (the worst case only)
+//   build/huge/bench/synth/synth_bench
+//   build/huge/bench/synth/synth_bench --benchmark_filter=worst   (the worst case only)
+//   build/huge/bench/synth/synth_bench --benchmark_filter=fast/   (the fast builds only)
 
 #include <benchmark/benchmark.h>
 
@@ -26,12 +29,14 @@ TWaveParams StartUpTone() {
   return ParamsFromSettings(s);
 }
 
-// Both channels at full level with all ten harmonics, at different frequencies.
-TWaveParams WorstCase() {
+// Both channels at full level with all ten harmonics, at different frequencies: a fifth apart.
+TWaveParams WorstCase(double freq = 440, TWaveKind wave = wkSin) {
   ToneSettings s;
   Initialise(s);
-  s.Freq[kLeft] = 440;
-  s.Freq[kRight] = 659.26;
+  s.Freq[kLeft] = freq;
+  s.Freq[kRight] = freq * (659.26 / 440);
+  s.Wave[kLeft] = wave;
+  s.Wave[kRight] = wave;
   s.Amp[kLeft] = 1.0;
   s.Amp[kRight] = 1.0;
   HarmonicsFromSliders(s, kLeft, {100, 90, 80, 70, 60, 50, 40, 30, 20, 10});
@@ -64,12 +69,22 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
   void PrintRatios() const {
-    for (const char* tone : {"default", "worst"}) {
-      const auto reference = medians_.find(std::string("reference/") + tone);
-      const auto fast = medians_.find(std::string("fast/") + tone);
-      if (reference == medians_.end() || fast == medians_.end()) continue;
-      std::printf("%-8s reference median %9.2f ms, fast median %7.2f ms, reference / fast = %.0f\n",
-                  tone, reference->second, fast->second, reference->second / fast->second);
+    for (const auto& [name, median] : medians_) {
+      if (name.rfind("reference/", 0) != 0) continue;
+      const std::string tone = name.substr(std::string("reference/").size());
+      const auto fast = medians_.find("fast/" + tone);
+      if (fast == medians_.end()) continue;
+      std::printf(
+          "%-24s reference median %9.2f ms, fast median %7.2f ms, reference / fast = %.0f\n",
+          tone.c_str(), median, fast->second, median / fast->second);
+    }
+    // Every tone against the ordinary worst case, the yardstick of a freeze-free build.
+    const auto yardstick = medians_.find("fast/worst");
+    if (yardstick == medians_.end()) return;
+    for (const auto& [name, median] : medians_) {
+      if (name.rfind("fast/worst/", 0) != 0 && name.rfind("fast/high/", 0) != 0) continue;
+      std::printf("%-32s fast median %7.2f ms = %.2f x fast/worst\n", name.c_str(), median,
+                  median / yardstick->second);
     }
   }
 
@@ -103,6 +118,22 @@ void Register() {
       Measured(benchmark::RegisterBenchmark(name.c_str(), Fast, worst,
                                             FastRenderOptions{level, threads}),
                9);
+    }
+  }
+  // The reference needs several seconds for a high sine: one build per repetition.
+  const struct {
+    const char* name;
+    double freq;
+  } highs[] = {{"100kHz", 1e5}, {"1MHz", 1e6}, {"1e300Hz", 1e300}};
+  for (const auto& high : highs) {
+    for (TWaveKind wave : {wkSin, wkNok}) {
+      const TWaveParams p = WorstCase(high.freq, wave);
+      const std::string tone =
+          std::string("high/") + (wave == wkSin ? "sine/" : "sawtooth/") + high.name;
+      Measured(benchmark::RegisterBenchmark(("reference/" + tone).c_str(), Reference, p), 3)
+          ->Iterations(1);
+      Measured(benchmark::RegisterBenchmark(("fast/" + tone).c_str(), Fast, p, FastRenderOptions{}),
+               15);
     }
   }
 }

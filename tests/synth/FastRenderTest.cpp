@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <random>
 #include <string>
@@ -174,6 +175,93 @@ const Setting kBoundaries[] = {
 INSTANTIATE_TEST_SUITE_P(Boundaries, FastRenderIdentity, testing::ValuesIn(kBoundaries),
                          [](const auto& info) { return info.param.name; });
 
+// 440 Hz doubled k times, as the "*2" button reaches it.
+constexpr double Octaves(int k) {
+  double freq = 440;
+  for (int i = 0; i < k; ++i) freq *= 2;
+  return freq;
+}
+
+// Frequencies far above the rate, negative, at the ends of the double range and tiny: each
+// harmonic's phase needs its own exact reduction, and shaped waves the reference's own phase. Short
+// images (at most 0.1 s), as the reference needs microseconds for each of these samples.
+const Setting kHighFrequencies[] = {
+    {"sine90kHz",
+     4,
+     44100,
+     4410,
+     {90000, kZeroDb, wkSin, kRich},
+     {-90000, kQuiet, wkSin, kAllEqual}},
+    {"sine100kHz8",
+     2,
+     44100,
+     4410,
+     {100000, kZeroDb, wkSin, kAllEqual},
+     {100000.01, kMinusTen, wkSin, kTenth}},
+    {"sine1MHzMono", 3, 22050, 2205, {1e6, kZeroDb, wkSin, kRich}, {}},
+    {"sineOctaves20And40",
+     4,
+     44100,
+     3000,
+     {Octaves(20), kZeroDb, wkSin, kRich},
+     {Octaves(40), kQuiet, wkSin, kAllEqual}},
+    {"sineOctaves80And200",
+     2,
+     22050,
+     3000,
+     {Octaves(80), kZeroDb, wkSin, kRich},
+     {Octaves(200), 0.5, wkSin, kAllEqual}},
+    {"sineOctaves600And1015",
+     4,
+     44100,
+     2000,
+     {Octaves(600), kZeroDb, wkSin, kRich},
+     {Octaves(1015), kZeroDb, wkSin, kTenth}},
+    {"sineLargestFinite",
+     4,
+     22050,
+     2000,
+     {DBL_MAX, kZeroDb, wkSin, kRich},
+     {-DBL_MAX, kQuiet, wkSin, kAllEqual}},
+    {"sineMinus1e300Mono8", 1, 44100, 3000, {-1e300, kMinusTen, wkSin, kRich}, {}},
+    {"sineTiny",
+     4,
+     44100,
+     3000,
+     {1e-300, kZeroDb, wkSin, kAllEqual},
+     {-2.5e-310, kZeroDb, wkSin, kRich}},
+    // At level 0.5 the 8-bit values of a tiny phase sit on the tie 63.5, left to the reference.
+    {"sineTinyOnATie8",
+     2,
+     22050,
+     3000,
+     {5e-324, 0.5, wkSin, kAllEqual},
+     {1e-290, 0.5, wkSin, kRich}},
+    {"shapes90kHz", 4, 44100, 4410, {90000, kZeroDb, wkTri}, {-90000, kZeroDb, wkNok}},
+    {"shapes1MHz8", 2, 44100, 4410, {1e6, kQuiet, wkRec}, {1e6, kZeroDb, wkTri}},
+    // The phase passes 2^53 periods, where the reduction turns to the exact remainder, at frame
+    // 1500.
+    {"shapesAcross2To53Periods",
+     4,
+     44100,
+     3000,
+     {2.65e17, kZeroDb, wkNok},
+     {-2.65e17, kZeroDb, wkTri}},
+    {"shapesOctaves100And400",
+     4,
+     22050,
+     3000,
+     {Octaves(100), kZeroDb, wkRec},
+     {Octaves(400), kMinusTen, wkNok}},
+    // The extended phase overflows the double after frame 352: phase 0 from there on.
+    {"shapesLargestFinite8", 2, 22050, 1000, {DBL_MAX, kZeroDb, wkTri}, {-DBL_MAX, kZeroDb, wkNok}},
+    {"shapesTinyMono", 3, 44100, 3000, {1e-300, kZeroDb, wkNok}, {}},
+    {"shapesTiny8", 2, 44100, 3000, {-1e-300, 0.5, wkTri}, {5e-324, kZeroDb, wkRec}},
+};
+
+INSTANTIATE_TEST_SUITE_P(HighFrequencies, FastRenderIdentity, testing::ValuesIn(kHighFrequencies),
+                         [](const auto& info) { return info.param.name; });
+
 // A frequency as a person can reach it: a whole number, a two-decimal value, a fraction of the
 // rate, a negative or a tiny one.
 double RandomFrequency(std::mt19937& random, int32_t rate) {
@@ -223,6 +311,30 @@ TEST(FastRenderTest, RandomShortSettingsMatchTheReference) {
   }
 }
 
+// Every sample the kernel of one channel decides for frames first .. first + frames - 1, with every
+// instruction set, equals the reference's; returns how many the kernel left to the reference.
+int32_t ExpectKernelMatches(const ChannelTone& tone, int bytes, int32_t count, int32_t first,
+                            int32_t frames) {
+  const auto kernel = ChannelKernel::Prepare(tone, bytes, count);
+  EXPECT_TRUE(kernel) << tone.phaseStep;
+  if (!kernel) return frames;
+  std::vector<int> reference(frames);
+  for (int32_t j = 0; j < frames; ++j) reference[j] = ReferenceSample(tone, first + j, bytes);
+  int32_t undecided = 0;
+  for (SimdLevel level : SupportedLevels()) {
+    std::vector<int32_t> samples(frames);
+    undecided = kernel->Fill(level, first, frames, samples.data());
+    for (int32_t j = 0; j < frames; ++j) {
+      if (samples[j] == kNeedsReference) continue;
+      EXPECT_EQ(samples[j], reference[j])
+          << "step " << tone.phaseStep << ", wave " << tone.wave << ", frame " << first + j << ", "
+          << SimdLevelName(level);
+      if (samples[j] != reference[j]) return undecided;
+    }
+  }
+  return undecided;
+}
+
 // The end of the longest image carries the largest phases and so the widest error bounds: the
 // kernels are compared sample by sample with the reference there, without building the whole image.
 TEST(FastRenderTest, KernelsMatchTheReferenceAtTheEndOfThirtySeconds) {
@@ -234,35 +346,107 @@ TEST(FastRenderTest, KernelsMatchTheReferenceAtTheEndOfThirtySeconds) {
       {"", 4, 44100, kCount, {441, kZeroDb, wkNok}, {441, kZeroDb, wkRec}},
       {"", 4, 44100, kCount, {12543.85, kZeroDb, wkTri}, {-22050, kZeroDb, wkNok}},
       {"", 2, 44100, kCount, {22050, kZeroDb, wkRec}, {30000, kQuiet, wkTri}},
+      // Past 2^24 radians: every harmonic reduced on its own, shaped waves at the reference's
+      // phase.
+      {"", 4, 44100, kCount, {100000, kZeroDb, wkSin, kRich}, {-1e6, kQuiet, wkSin, kAllEqual}},
+      {"", 2, 44100, kCount, {3.5e9, kZeroDb, wkSin, kTenth}, {-1e300, 0.5, wkSin, kRich}},
+      {"", 4, 44100, kCount, {100000, kZeroDb, wkTri}, {-1e6, kZeroDb, wkNok}},
+      {"", 2, 44100, kCount, {4.4e12, kZeroDb, wkRec}, {1e300, kQuiet, wkNok}},
   };
   for (const Setting& setting : settings) {
     const TWaveParams p = ParamsOf(setting);
-    const int bytes = FormatOf(p).bytesPerSample;
     ChannelTone tones[2];
     ChannelTones(p, tones);
     for (const ChannelTone& tone : tones) {
-      const auto kernel = ChannelKernel::Prepare(tone, bytes, kCount);
-      ASSERT_TRUE(kernel) << tone.phaseStep;
-      for (SimdLevel level : SupportedLevels()) {
-        std::vector<int32_t> samples(kFrames);
-        kernel->Fill(level, kFirst, kFrames, samples.data());
-        for (int32_t j = 0; j < kFrames; ++j) {
-          if (samples[j] == kNeedsReference) continue;
-          ASSERT_EQ(samples[j], ReferenceSample(tone, kFirst + j, bytes))
-              << "step " << tone.phaseStep << ", wave " << tone.wave << ", frame " << kFirst + j
-              << ", " << SimdLevelName(level);
-        }
-      }
+      ExpectKernelMatches(tone, FormatOf(p).bytesPerSample, kCount, kFirst, kFrames);
     }
+  }
+}
+
+// At 90 kHz the phase reaches 2^24 radians 29.7 s into the image: blocks before it rotate the
+// fundamental, blocks after reduce each harmonic, and a block across it takes the latter.
+TEST(FastRenderTest, KernelsMatchTheReferenceOnBothSidesOfTheRotationLimit) {
+  constexpr int32_t kCount = 30 * 44100;
+  const TWaveParams p =
+      ParamsOf({"", 4, 44100, kCount, {90000, kZeroDb, wkSin, kRich}, {90000, kZeroDb, wkNok}});
+  ChannelTone tones[2];
+  ChannelTones(p, tones);
+  const int32_t limit = static_cast<int32_t>(0x1p24 / tones[0].phaseStep);
+  for (const ChannelTone& tone : tones) {
+    for (int32_t first : {limit - 2048, limit - 1024, limit}) {
+      ExpectKernelMatches(tone, 2, kCount, first, 2048);
+    }
+  }
+}
+
+// Random frequencies of every magnitude a double holds, and random frames of a 30 s image.
+double RandomMagnitudeFrequency(std::mt19937& random) {
+  std::uniform_real_distribution<double> log10Hz(-323, 308.25);
+  return (random() % 2 ? 1 : -1) * std::pow(10.0, log10Hz(random));
+}
+
+TEST(FastRenderTest, RandomFrequenciesOfEveryMagnitudeMatchTheReference) {
+  std::mt19937 random(300);
+  for (int round = 0; round < 200; ++round) {
+    Setting setting;
+    setting.mode = 1 + random() % 4;
+    setting.rate = random() % 2 ? 44100 : 22050;
+    setting.count = 30 * setting.rate;
+    setting.left = RandomChannel(random, setting.rate);
+    setting.left.freq = RandomMagnitudeFrequency(random);
+    const TWaveParams p = ParamsOf(setting);
+    ChannelTone tones[2];
+    ChannelTones(p, tones);
+    const int32_t frames = 1 + random() % 200;
+    const int32_t first = static_cast<int32_t>(random() % (p.Count - frames));
+    ExpectKernelMatches(tones[0], FormatOf(p).bytesPerSample, p.Count, first, frames);
+    if (testing::Test::HasFailure()) {
+      FAIL() << "round " << round << ": freq " << p.Freq[0] << ", wave " << p.WaveL;
+    }
+    // Whole short images, so that the build around the kernels is exercised too.
+    setting.count = 1 + random() % 500;
+    setting.right = RandomChannel(random, setting.rate);
+    setting.right.freq = RandomMagnitudeFrequency(random);
+    const TWaveParams shortImage = ParamsOf(setting);
+    ASSERT_EQ(
+        FirstDifference(*RenderReference(shortImage, nullptr), *RenderFast(shortImage, nullptr)),
+        "")
+        << "round " << round << ": freq " << shortImage.Freq[0] << " / " << shortImage.Freq[1]
+        << ", wave " << shortImage.WaveL << " / " << shortImage.WaveR;
   }
 }
 
 // The proof behind the kernels, checked: every value they decide from lies within the stated margin
 // of the unrounded reference value. (Byte identity alone would miss a slightly wrong kernel, whose
 // errors rarely cross a rounding boundary.)
+// The largest distance of the values one channel's kernel decides from, for frames first .. first +
+// frames - 1, from the unrounded reference values, as a share of the kernel's margin; fails where
+// it exceeds the margin.
+double WorstShareOfMargin(const ChannelTone& tone, int bytes, int32_t count, int32_t first,
+                          int32_t frames) {
+  const auto kernel = ChannelKernel::Prepare(tone, bytes, count);
+  if (!kernel) return 0;
+  std::vector<long double> reference(frames);
+  for (int32_t j = 0; j < frames; ++j) reference[j] = ReferenceValue(tone, first + j, bytes);
+  double worstShare = 0;
+  for (SimdLevel level : SupportedLevels()) {
+    std::vector<double> values(frames);
+    const double margin = kernel->Values(level, first, frames, values.data());
+    for (int32_t j = 0; j < frames; ++j) {
+      if (std::isnan(values[j])) continue;
+      const long double error = std::fabs(values[j] - reference[j]);
+      EXPECT_LE(error, margin) << "step " << tone.phaseStep << ", wave " << tone.wave << ", frame "
+                               << first + j << ", " << SimdLevelName(level);
+      if (error > margin) return INFINITY;
+      worstShare = std::max(worstShare, static_cast<double>(error / margin));
+    }
+  }
+  return worstShare;
+}
+
 TEST(FastRenderTest, KernelValuesLieWithinTheirMarginOfTheReference) {
   std::mt19937 random(7);
-  double worstShare = 0;  // largest error seen, as a share of its margin
+  double worstShare = 0;
   for (int round = 0; round < 120; ++round) {
     const int32_t rate = random() % 2 ? 44100 : 22050;
     const int bytes = 1 + random() % 2;
@@ -271,23 +455,39 @@ TEST(FastRenderTest, KernelValuesLieWithinTheirMarginOfTheReference) {
     const TWaveParams p = ParamsOf({"", bytes == 1 ? 1 : 3, rate, 30 * rate, channel, {}});
     ChannelTone tones[2];
     ChannelTones(p, tones);
-    const auto kernel = ChannelKernel::Prepare(tones[0], bytes, p.Count);
-    if (!kernel) continue;
     constexpr int32_t kFrames = 256;
     const int32_t first = static_cast<int32_t>(random() % (p.Count - kFrames));
-    for (SimdLevel level : SupportedLevels()) {
-      std::vector<double> values(kFrames);
-      const double margin = kernel->Values(level, first, kFrames, values.data());
-      for (int32_t j = 0; j < kFrames; ++j) {
-        if (std::isnan(values[j])) continue;
-        const long double error = std::fabs(values[j] - ReferenceValue(tones[0], first + j, bytes));
-        ASSERT_LE(error, margin) << "step " << tones[0].phaseStep << ", wave " << tones[0].wave
-                                 << ", frame " << first + j << ", " << SimdLevelName(level);
-        worstShare = std::max(worstShare, static_cast<double>(error / margin));
-      }
-    }
+    worstShare = std::max(worstShare, WorstShareOfMargin(tones[0], bytes, p.Count, first, kFrames));
+    ASSERT_FALSE(HasFailure());
   }
   RecordProperty("worstShareOfMargin", std::to_string(worstShare));
+}
+
+// Phase steps of every binary exponent a double has, subnormal to the largest, either sign, at
+// frames anywhere up to the kernels' limit of 2^21: every region of the bits of 1 / (2 pi) that the
+// sine's reduction reads, and both ways the shaped waves' phase is reduced.
+TEST(FastRenderTest, KernelValuesLieWithinTheirMarginAtEveryStepExponent) {
+  constexpr int32_t kCount = 1 << 21, kFrames = 6;
+  std::mt19937_64 random(1074);
+  double worstShare[4] = {};
+  for (int exponent = -1074; exponent <= 1023; ++exponent) {
+    const int bytes = 1 + random() % 2;
+    std::mt19937 channelRandom(static_cast<uint32_t>(random()));
+    ChannelSetting channel = RandomChannel(channelRandom, 44100);
+    channel.wave = static_cast<TWaveKind>(exponent & 3);
+    const TWaveParams p = ParamsOf({"", bytes == 1 ? 1 : 3, 44100, kCount, channel, {}});
+    ChannelTone tones[2];
+    ChannelTones(p, tones);
+    const double mantissa = 1 + static_cast<double>(random() >> 12) * 0x1p-52;
+    tones[0].phaseStep = (random() % 2 ? 1 : -1) * std::ldexp(mantissa, exponent);
+    const int32_t first = static_cast<int32_t>(random() % (kCount - kFrames));
+    double& worst = worstShare[channel.wave];
+    worst = std::max(worst, WorstShareOfMargin(tones[0], bytes, kCount, first, kFrames));
+    ASSERT_FALSE(HasFailure()) << "exponent " << exponent;
+  }
+  for (int wave = 0; wave < 4; ++wave) {
+    RecordProperty("worstShareOfMargin" + std::to_string(wave), std::to_string(worstShare[wave]));
+  }
 }
 
 TEST(FastRenderTest, UndecidedSamplesGoToTheReference) {
@@ -310,11 +510,24 @@ TEST(FastRenderTest, NearlyEverySampleIsDecidedByTheKernels) {
   RenderFastWith(p, nullptr, {}, &stats);
   EXPECT_LE(stats.referenceSamples, 10);
 
-  // Outside the proved range whole channels are the reference's.
-  const TWaveParams huge = ParamsOf({"", 4, 44100, 2000, {1e300, kZeroDb, wkSin}, {440, kZeroDb}});
-  RenderFastWith(huge, nullptr, {}, &stats);
+  // So are those of phases far beyond 2^24 radians, and of tiny ones.
+  const TWaveParams high =
+      ParamsOf({"", 4, 44100, 44100, {1e300, kZeroDb, wkSin, kRich}, {-3e9, kQuiet, wkNok}});
+  RenderFastWith(high, nullptr, {}, &stats);
+  EXPECT_LE(stats.referenceSamples, 10);
+  const TWaveParams tiny =
+      ParamsOf({"", 4, 44100, 44100, {1e-300, kZeroDb, wkSin, kRich}, {-1e-300, kQuiet, wkTri}});
+  RenderFastWith(tiny, nullptr, {}, &stats);
+  EXPECT_LE(stats.referenceSamples, 10);
+
+  // A non-finite phase step, which no field can produce, leaves whole channels to the reference.
+  TWaveParams infinite = ParamsOf({"", 4, 44100, 2000, {440, kZeroDb, wkSin}, {440, kZeroDb}});
+  infinite.Freq[0] = HUGE_VAL;
+  RenderFastWith(infinite, nullptr, {}, &stats);
   EXPECT_GE(stats.referenceSamples, 2000);
   EXPECT_LE(stats.referenceSamples, 2010);
+  EXPECT_EQ(FirstDifference(*RenderReference(infinite, nullptr), *RenderFast(infinite, nullptr)),
+            "");
 }
 
 // The distinct positions of the reference's every-1000th-frame reports, in order.
