@@ -123,39 +123,15 @@ constexpr double kMaxPhase = 16777216.0;       // 2^24 radians
 constexpr double kMinSplitStep = 0x1p-900;     // smaller steps make subnormal split products
 constexpr double kMaxValue = 1099511627776.0;  // 2^40
 
-// Fixed-point turns: 2^64 units to the turn.
-constexpr uint64_t kQuarterTurn = uint64_t{1} << 62;
-constexpr uint64_t kHalfTurnShift = 63;
-constexpr uint64_t kDroppedTurnBits = 11;  // the remainder keeps 2^-53 turn, 52 bits
-constexpr double kRadiansPerKeptUnit = static_cast<double>(kTwoPi * 0x1p-53L);
-constexpr int kMaxRoundingShift = 13;  // |d| <= 2^13 for products below 2^78
 constexpr uint64_t kExponentBits = 0x7ff0000000000000;
-constexpr uint64_t kTwoTo52Bits = 0x4330000000000000;  // the bits of 2^52
-static_assert(std::bit_cast<uint64_t>(0x1p52) == kTwoTo52Bits);
+constexpr uint64_t kReciprocalBits = uint64_t{2 * 1023} << 52;  // minus 2^k's bits: 2^-k's
 
 [[gnu::always_inline]] inline double RoundToInteger(double y) {
   return (y + kRoundMagic) - kRoundMagic;
 }
 
-// The low 32 bits of a times the low 32 bits of b, which the vectoriser maps to one unsigned
-// 32 x 32 -> 64-bit multiply per 64-bit lane.
-[[gnu::always_inline]] inline uint64_t Product32(uint64_t a, uint64_t b) {
-  return uint64_t{static_cast<uint32_t>(a)} * static_cast<uint32_t>(b);
-}
-
-// a x b modulo 2^64, for a < 2^32.
-[[gnu::always_inline]] inline uint64_t ProductModulo(uint64_t a, uint64_t b) {
-  return Product32(a, b) + (Product32(a, b >> 32) << 32);
-}
-
-// The double of an integer below 2^52, exactly, without a 64-bit integer conversion (which only
-// AVX-512 vectorises).
-[[gnu::always_inline]] inline double ExactDouble(uint64_t v) {
-  return std::bit_cast<double>(v | kTwoTo52Bits) - 0x1p52;
-}
-
 // Taylor polynomials of sin r and cos r for |r| <= pi/4 + 2^-27 (r2 = r r); and of sin r to r^21
-// for |r| <= pi/2 + 2^-40.
+// for |r| <= pi/2 + 2^-24.
 [[gnu::always_inline]] inline double SinPolynomial(double r, double r2) {
   return r + r * r2 *
                  (kSin3 +
@@ -246,78 +222,70 @@ template <bool kValues>
   return undecided;
 }
 
-// The sine of a phase given in turns: sin x = (-1)^h sin r for x = h pi + r, |r| <= pi/2.
-[[gnu::always_inline]] inline double SineOfTurn(uint64_t turn) {
-  const uint64_t shifted = turn + kQuarterTurn;  // r + pi/2, in [0, pi), below the top bit h
-  const uint64_t kept = (shifted & ((uint64_t{1} << kHalfTurnShift) - 1)) >> kDroppedTurnBits;
-  const double r =
-      (ExactDouble(kept) - ExactDouble(kQuarterTurn >> kDroppedTurnBits)) * kRadiansPerKeptUnit;
-  const double sinR = LongSinPolynomial(r, r * r);
-  // The top bit of shifted, h, is the sign.
-  return std::bit_cast<double>(std::bit_cast<uint64_t>(sinR) ^
-                               (shifted & (uint64_t{1} << kHalfTurnShift)));
+// sin of the reference's argument round64(m step) for an integer multiplier m < 2^25.
+[[gnu::always_inline]] inline double SineOfExtendedProduct(double m, const Params& k) {
+  // m |step| = high + low exactly, in units of 2^e.
+  const double high = m * k.unitsHigh * 0x1p26, low = m * k.unitsLow;
+  // Rounding to 64 bits drops the lowest s = c - 63 bits for 2^c <= m |step| < 2^(c+1), none below
+  // 2^64. 2^c is the leading power of two of the double sum (at least 2^64), unless that rounded
+  // up to 2^c: then the sign bit of low - (2^c - high) is 1, 2^c - high being exact when it
+  // matters.
+  const uint64_t leading = std::bit_cast<uint64_t>(std::max(high + low, 0x1p64)) & kExponentBits;
+  const uint64_t below =
+      std::bit_cast<uint64_t>(low - (std::bit_cast<double>(leading) - high)) >> 63;
+  const double dropped = std::bit_cast<double>(leading - ((63 + below) << 52));  // 2^s, s >= 0
+  const double inverse = std::bit_cast<double>(kReciprocalBits - std::bit_cast<uint64_t>(dropped));
+  const double d = RoundToInteger(low * inverse) * dropped - low;
+  // The turn m c + d g: whole parts drop out exactly, the rest is h + lo.
+  const double mc = m * k.stepTurns[0], dg = d * k.unitTurns[0];
+  double h = (((mc - RoundToInteger(mc)) + (dg - RoundToInteger(dg))) + m * k.stepTurns[1]) +
+             d * k.unitTurns[1];
+  h -= RoundToInteger(h);
+  const double lo = m * k.stepTurns[2] + d * k.unitTurns[2];
+  // sin 2 pi (h + lo) = (-1)^n sin 2 pi (h - n/2 + lo) for the nearest half turn n in {-1, 0, 1},
+  // and (-1)^n = 1 - 2 n^2.
+  const double n = RoundToInteger(2 * h);
+  const double r = ((h - 0.5 * n) + lo) * kTwoPiDouble;
+  return LongSinPolynomial(r, r * r) * (1 - 2 * (n * n));
 }
 
-// sin of the reference's argument round64(m step) for a multiplier m < 2^25, given m step in turns.
-[[gnu::always_inline]] inline double SineOfExtendedProduct(uint64_t m, uint64_t productTurn,
-                                                           uint64_t unitsHigh, uint64_t unitsLow,
-                                                           uint64_t unitTurnsHigh,
-                                                           uint64_t unitTurnsLow,
-                                                           uint64_t roundingOffsetTurns) {
-  // m |step| = (high 2^32 + low) 2^e exactly.
-  const uint64_t lowProduct = Product32(m, unitsLow);
-  const uint64_t high = Product32(m, unitsHigh) + (lowProduct >> 32);
-  const double low = ExactDouble(lowProduct & 0xffffffff);
-  // 2^b for b = bitlen(high) - 1; rounding to 64 bits drops the lowest b - 31 bits, if any.
-  const uint64_t leading =
-      std::bit_cast<uint64_t>(std::max(ExactDouble(high), 1.0)) & kExponentBits;
-  const double dropped = std::max(std::bit_cast<double>(leading - (uint64_t{31} << 52)), 1.0);
-  const double inverseDropped =
-      std::min(std::bit_cast<double>((uint64_t{2 * 1023 + 31} << 52) - leading), 1.0);
-  const double rounding = RoundToInteger(low * inverseDropped) * dropped - low;  // d
-  const uint64_t offsetRounding =                                                // d + 2^13
-      std::bit_cast<uint64_t>(rounding + (0x1p52 + 0x1p13)) - kTwoTo52Bits;
-  const uint64_t turn = productTurn + ProductModulo(offsetRounding, unitTurnsHigh) +
-                        (Product32(offsetRounding, unitTurnsLow) >> 32) + roundingOffsetTurns;
-  return SineOfTurn(turn);
+// sums[j] += w sin x_k for frames first + j, j < n, of harmonic k.
+[[gnu::always_inline]] inline void AddHarmonic(const Params& k, int harmonic, double w,
+                                               int32_t first, int32_t n, double* sums) {
+#pragma omp simd
+  for (int32_t j = 0; j < n; ++j) {
+    const double m = static_cast<double>(first + j) * harmonic;
+    sums[j] += SineOfExtendedProduct(m, k) * w;
+  }
 }
 
-// The sine kernel for any phase: each harmonic from its own extended-precision argument.
+// The sine kernel for any phase: each harmonic from its own extended-precision argument, one
+// harmonic after the other. A zero weight adds exactly nothing to the reference's sum either, so
+// those harmonics are skipped.
 template <bool kValues>
 [[gnu::always_inline]] inline int32_t SineTurnsBlock(const Params& k, int32_t first, int32_t n,
                                                      double margin, BlockOutput out) {
-  const uint64_t stepTurnsHigh = k.stepTurnsHigh, stepTurnsLow = k.stepTurnsLow;
-  const uint64_t unitsHigh = k.unitsHigh, unitsLow = k.unitsLow;
-  const uint64_t unitTurnsHigh = k.unitTurnsHigh, unitTurnsLow = k.unitTurnsLow;
-  const uint64_t roundingOffsetTurns = k.roundingOffsetTurns;
+  constexpr int32_t kChunk = 512;
   const double scale = k.scale, offset = k.offset * k.sumOfSignedWeights;
   const double lowest = k.lowest, highest = k.highest;
-  double w[kHarmonicCount];
-  std::copy(k.harm, k.harm + kHarmonicCount, w);
+  double sums[kChunk];
   int32_t undecided = 0;
-#pragma omp simd reduction(+ : undecided)
-  for (int32_t j = 0; j < n; ++j) {
-    const uint64_t i = static_cast<uint64_t>(first + j);
-    const uint64_t turnOfI = ProductModulo(i, stepTurnsHigh) + (Product32(i, stepTurnsLow) >> 32);
-    uint64_t m = i, productTurn = turnOfI;
-    double sum = SineOfExtendedProduct(m, productTurn, unitsHigh, unitsLow, unitTurnsHigh,
-                                       unitTurnsLow, roundingOffsetTurns) *
-                 w[0];
-#pragma GCC unroll 16
-    for (int h = 1; h < kHarmonicCount; ++h) {
-      m += i;
-      productTurn += turnOfI;
-      sum += SineOfExtendedProduct(m, productTurn, unitsHigh, unitsLow, unitTurnsHigh, unitTurnsLow,
-                                   roundingOffsetTurns) *
-             w[h];
+  for (int32_t done = 0; done < n; done += kChunk) {
+    const int32_t count = std::min(kChunk, n - done);
+    std::fill(sums, sums + count, 0.0);
+    for (int h = 0; h < kHarmonicCount; ++h) {
+      if (k.harm[h] != 0) AddHarmonic(k, h + 1, k.harm[h], first + done, count, sums);
     }
-    const double value = (sum + offset) * scale;
-    if constexpr (kValues) {
-      out.values[j] = value;
-    } else {
-      const int32_t sample = Decide(value, margin, lowest, highest);
-      out.samples[j] = sample;
-      undecided += sample == kNeedsReference;
+#pragma omp simd reduction(+ : undecided)
+    for (int32_t j = 0; j < count; ++j) {
+      const double value = (sums[j] + offset) * scale;
+      if constexpr (kValues) {
+        out.values[done + j] = value;
+      } else {
+        const int32_t sample = Decide(value, margin, lowest, highest);
+        out.samples[done + j] = sample;
+        undecided += sample == kNeedsReference;
+      }
     }
   }
   return undecided;
@@ -502,28 +470,29 @@ double LeadingBits(double x) {
   return std::ldexp(std::trunc(std::ldexp(mantissa, 26)), exponent - 26);
 }
 
-// The fixed-point form of the step for the sine at any phase.
+// A fraction of a turn as 26 + 26 bits and the rest, rounded.
+void SplitTurns(Turns128 t, double parts[3]) {
+  parts[0] = std::ldexp(static_cast<double>(t.high >> 38), -26);
+  parts[1] = std::ldexp(static_cast<double>((t.high >> 12) & ((uint64_t{1} << 26) - 1)), -52);
+  parts[2] = std::ldexp(static_cast<double>(t.high & 0xfff), -64) +
+             std::ldexp(static_cast<double>(t.low), -128);
+}
+
+// The exact form of the step for the sine at any phase.
 void SetTurns(double step, Params& p) {
   int exponent;
   const double mantissa = std::frexp(std::fabs(step), &exponent);
   const uint64_t units = static_cast<uint64_t>(std::ldexp(mantissa, 53));  // |step| = units 2^e
   const int e = exponent - 53;
-  p.unitsHigh = units >> 32;
-  p.unitsLow = units & 0xffffffff;
+  p.unitsHigh = static_cast<double>(units >> 26);
+  p.unitsLow = static_cast<double>(units & ((uint64_t{1} << 26) - 1));
   Turns128 stepTurns = TurnsOf(units, e), unitTurns = TurnsOf(1, e);
   if (step < 0) {
     stepTurns = NegatedTurns(stepTurns);
     unitTurns = NegatedTurns(unitTurns);
   }
-  p.stepTurnsHigh = stepTurns.high;
-  p.stepTurnsLow = stepTurns.low >> 32;
-  p.unitTurnsHigh = unitTurns.high;
-  p.unitTurnsLow = unitTurns.low >> 32;
-  // -2^13 unit, in the 96 bits kept, then truncated to 64.
-  using uint128 = unsigned __int128;
-  const uint128 unit96 = (uint128{p.unitTurnsHigh} << 32) | p.unitTurnsLow;
-  const uint128 offset96 = -(unit96 << kMaxRoundingShift) & ((uint128{1} << 96) - 1);
-  p.roundingOffsetTurns = static_cast<uint64_t>(offset96 >> 32);
+  SplitTurns(stepTurns, p.stepTurns);
+  SplitTurns(unitTurns, p.unitTurns);
 }
 
 }  // namespace

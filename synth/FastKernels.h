@@ -47,13 +47,12 @@ class ChannelKernel {
     double step;               // the phase step, radians per frame
     double stepHigh, stepLow;  // phase step = stepHigh + stepLow, each exact times any frame index
     bool rotationAllowed;      // whether stepHigh and stepLow keep their products exact
-    // The phase step as |step| = (unitsHigh 2^32 + unitsLow) 2^e, and in 2^-64 turns (fractions of
-    // 2 pi, modulo one turn) with 32 more bits: step as stepTurns, sign(step) 2^e as unitTurns, and
-    // -2^13 unitTurns as roundingOffsetTurns.
-    uint64_t unitsHigh, unitsLow;
-    uint64_t stepTurnsHigh, stepTurnsLow;
-    uint64_t unitTurnsHigh, unitTurnsLow;
-    uint64_t roundingOffsetTurns;
+    // The phase step as |step| = (unitsHigh 2^26 + unitsLow) 2^e with both parts integers, and in
+    // turns (fractions of 2 pi, modulo one turn) split into three parts of 26, 26 and 53 bits:
+    // step / 2 pi as stepTurns, sign(step) 2^e / 2 pi as unitTurns.
+    double unitsHigh, unitsLow;
+    double stepTurns[3];
+    double unitTurns[3];
     double amp;  // linear amplitude
     int32_t bytesPerSample;
     double harm[kHarmonicCount];

@@ -490,6 +490,18 @@ TEST(FastRenderTest, KernelValuesLieWithinTheirMarginAtEveryStepExponent) {
   }
 }
 
+// At frame 131075 the product of this step and the frame index is 2^70 - 324, which a double rounds
+// up to 2^70: rounding it to 64 bits drops its 6 lowest bits, not the 7 of a product at or above
+// 2^70 (which would move the argument by 64 radians).
+TEST(FastRenderTest, ExtendedProductJustBelowAPowerOfTwo) {
+  const double harm[kHarmonicCount] = {1};
+  for (double step : {9006993101029268.0, -9006993101029268.0}) {
+    const ChannelTone tone{wkSin, step, 1.0, harm};
+    EXPECT_LT(WorstShareOfMargin(tone, 2, 1 << 21, 131075, 1), 1);
+    ExpectKernelMatches(tone, 2, 1 << 21, 131070, 10);
+  }
+}
+
 TEST(FastRenderTest, UndecidedSamplesGoToTheReference) {
   // At half the rate the sines are tiny multiples of the rounding error of pi, so at level 0.5
   // every 8-bit value lies within a hair of 63.5 and the sign of that hair decides; frame 0 is the
