@@ -55,26 +55,30 @@
 // Sine at any phase. Beyond T = 2^24 the rotation fails twice: the reference's arguments
 // x_k = round64(m step), m = k i, differ from k theta by the rounding, which grows with T to many
 // radians, and the split products stop being exact. So each harmonic is evaluated from its own x_k,
-// reduced exactly. Write |step| = S 2^e with S < 2^53 an integer. Then m S < 2^78 is an integer,
-// round64 keeps its 64 leading bits, and x_k = sign (m S + d) 2^e with d an integer, |d| <= 2^13,
-// zero when m S < 2^64. With m S = X 2^32 + Y (X = m Sh + floor(m Sl / 2^32) < 2^47, Y < 2^32), the
-// rounding drops the lowest s = bitlen(X) - 32 bits of Y, and d = RNE(Y / 2^s) 2^s - Y: the parity
-// that breaks a tie is Y's alone since 32 - s > 0, and every step is exact in double.
+// reduced exactly. Write |step| = S 2^e with S = Sh 2^26 + Sl < 2^53 an integer. For m < 2^25 the
+// doubles high = m Sh 2^26 and low = m Sl < 2^51 are exact, and round64 keeps the 64 leading bits
+// of m S = high + low < 2^78: x_k = sign (m S + d) 2^e with d an integer, |d| <= 2^13. For
+// 2^b <= m S < 2^(b+1) it drops the lowest s = b - 63 bits (none below 2^64), which are low's as
+// high is a multiple of 2^26, so d = RNE(low / 2^s) 2^s - low, the parity that breaks a tie being
+// low's too; all exact in double. 2^b is the leading power of two of the double sum high + low,
+// except where that sum rounds up to 2^b, which the sign of low - (2^b - high) tells exactly
+// (2^b - high is exact for b >= 53).
 // In turns (fractions of 2 pi), m and d being integers,
 //     x_k / 2 pi = m c + d g (mod 1),  c = frac(step / 2 pi),  g = frac(sign 2^e / 2 pi),
-// whatever the magnitudes. TurnsOf gives c and g within 2^-127 and the kernel keeps 96 bits of each
-// (C and G, within 2^-95.99). Modulo 2^64 in units of 2^-64 turn it forms A = i C (two products and
-// one truncation: within 1 + 2^-11 units), k A for harmonic k (within 10.01 units) and d G as
-// (d + 2^13) G - 2^13 G (two truncations and 2^13 times G's error: within 2.01 units): the turn of
-// x_k within 12.1 units, 0.04u radians. Splitting off the nearest half turn h leaves r in
-// [-pi/2, pi/2] with sin x_k = (-1)^h sin r; r is an offset 63-bit integer truncated to 2^-53 turn
-// (6.28u radians), converted exactly and scaled by 2 pi 2^-53 (two roundings at |r| <= pi/2:
-// 2.4u), within 8.7u of the exact reduced argument. Its Taylor polynomial to r^21 leaves under
-// 2^-59 for |r| <= pi/2 + 2^-40, and its evaluation, r + (r r2) P(r2) with |(r r2) P| <= 0.65 and P
-// within 1.4u relative, at most 3.5u: s_k lies within 12.2u of sin x_k, the reference's within
-// 2^-62. With the sum and the scalings as above,
-//     |value - reference value| <= s W (12.2u + 21u + 6u + 2^-58 + 2^-62) < s W 2^-47.7,
-// the margin used is s W 2^-47, for every finite step and every |i| < 2^21.
+// whatever the magnitudes. TurnsOf gives both within 2^-127; each is split into parts of 26, 26 and
+// 53 bits (c = c1 + c2 + c3, the last rounded, within 2^-104). m c1 and d g1 (51 and 40 bits) are
+// exact, and so are their fractions; m c2 < 1/2 and |d g2| < 2^-13 are exact multiples of 2^-52,
+// so the sum of all four stays below 2 and exact, and so does its fraction h in [-1/2, 1/2];
+// lo = m c3 + d g3, below 2^-26.9, carries three roundings. h + lo is the turn of x_k within 2^-78.
+// With n the nearest half turn (-1, 0 or 1), sin x_k = (-1)^n sin r, r = 2 pi ((h - n/2) + lo):
+// h - n/2 is exact, the sum is rounded (2^-55 turn, 1.57u) and so is its product with 2 pi rounded
+// (0.55u + u at |r| <= pi/2 + 2^-24): r lies within 3.1u of the exact reduced argument. Its Taylor
+// polynomial to r^21 leaves under 2^-59, and its evaluation, r + (r r2) P(r2) with
+// |(r r2) P| <= 0.65 and P within 1.4u relative, at most 3.5u: s_k lies within 6.7u of sin x_k, the
+// reference's within 2^-62. With the sum and the scalings as above,
+//     |value - reference value| <= s W (6.7u + 21u + 6u + 2^-58 + 2^-62) < s W 2^-47.9,
+// the margin used is s W 2^-47, for every finite step and every |i| < 2^21. A harmonic of weight 0
+// adds exactly 0 to the reference's sum as well, and is skipped.
 //
 // Shaped waves beyond T = 2^24. The phase bound above grows with T and would leave most samples
 // undecided. Instead each frame's phase is the reference's own, p_ref = PhaseInPeriod(x) for

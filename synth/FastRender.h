@@ -1,7 +1,8 @@
 #pragma once
 // The fast build: the same image as RenderReference, byte for byte, computed by vector kernels on
-// every core. Samples whose rounding the kernels' error bound cannot settle, and whole channels
-// outside the range where that bound is proved, are evaluated by the reference arithmetic.
+// every core, at any finite frequency. Samples whose rounding the kernels' error bound cannot
+// settle, and whole channels with a non-finite phase step, are evaluated by the reference
+// arithmetic, within the block they belong to and so on every core as well.
 
 #include <cstdint>
 #include <memory>
