@@ -373,7 +373,7 @@ TEST(FastRenderTest, KernelsMatchTheReferenceOnBothSidesOfTheRotationLimit) {
   ChannelTones(p, tones);
   const int32_t limit = static_cast<int32_t>(0x1p24 / tones[0].phaseStep);
   for (const ChannelTone& tone : tones) {
-    for (int32_t first : {limit - 2048, limit - 1024, limit}) {
+    for (int32_t first : {limit - 4096, limit - 1024, limit}) {
       ExpectKernelMatches(tone, 2, kCount, first, 2048);
     }
   }
