@@ -43,7 +43,7 @@ def seconds(args):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--render", default=os.path.join(ROOT, "build/huge/cli/sorvel-render"))
+    parser.add_argument("--render", default=os.path.join(ROOT, "build/release/cli/sorvel-render"))
     parser.add_argument("--baseline")
     parser.add_argument("--rounds", type=int, default=5)
     args = parser.parse_args()
