@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "ToneSettings.h"
 #include "WaveImage.h"
+#include "WaveKind.h"
 
 namespace sorvel {
 
@@ -19,9 +19,6 @@ struct TWaveParams {
   int32_t WaveR = 0;
   int32_t Count = 0;  // SampleCount
 };
-
-// The record of the current settings.
-TWaveParams ParamsFromSettings(const ToneSettings& s);
 
 // Field-by-field comparison; floating-point fields compare for exact equality.
 bool SameParams(const TWaveParams& a, const TWaveParams& b);

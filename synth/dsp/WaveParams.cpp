@@ -2,24 +2,6 @@
 
 namespace sorvel {
 
-TWaveParams ParamsFromSettings(const ToneSettings& s) {
-  TWaveParams p;
-  p.Mode = s.FormatMode;
-  p.Rate = s.SampleRate;
-  for (int c = 0; c < kChannelCount; ++c) {
-    p.Freq[c] = s.Freq[c];
-    p.Amp[c] = s.Amp[c];
-  }
-  for (int k = 0; k < kHarmonicCount; ++k) {
-    p.HarmL[k] = s.Harm[kLeft][k];
-    p.HarmR[k] = s.Harm[kRight][k];
-  }
-  p.WaveL = s.Wave[kLeft];
-  p.WaveR = s.Wave[kRight];
-  p.Count = s.SampleCount;
-  return p;
-}
-
 bool SameParams(const TWaveParams& a, const TWaveParams& b) {
   if (a.Count != b.Count || a.Mode != b.Mode || a.Rate != b.Rate) return false;
   if (a.Amp[0] != b.Amp[0] || a.Amp[1] != b.Amp[1]) return false;

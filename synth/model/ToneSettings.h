@@ -8,17 +8,15 @@
 #include <string>
 #include <string_view>
 
+#include "WaveKind.h"
+#include "WaveParams.h"
+
 namespace sorvel {
 
 // Channel index: 0 is left ("L"), 1 is right ("R").
 enum Channel : int { kLeft = 0, kRight = 1 };
 constexpr int kChannelCount = 2;
-constexpr int kHarmonicCount = 10;
 
-// Waveform of a channel; the numbers are stored and compared as such.
-enum TWaveKind : int32_t { wkSin = 0, wkTri = 1, wkNok = 2, wkRec = 3 };
-
-using HarmonicWeights = std::array<double, kHarmonicCount>;   // index k - 1 for harmonic k
 using SliderPositions = std::array<int, kHarmonicCount>;      // 0..100, index k - 1
 
 struct ToneSettings {
@@ -93,5 +91,8 @@ void OutputFormatFromControls(ToneSettings& s, const FormatControls& controls);
 
 // FormatMode from BytesPerSample and Channels.
 void FormatModeFromFormat(ToneSettings& s);
+
+// The record an image is built from, of the current settings.
+TWaveParams ParamsFromSettings(const ToneSettings& s);
 
 }  // namespace sorvel

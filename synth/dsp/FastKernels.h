@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "ReferenceRender.h"
-#include "ToneSettings.h"
+#include "WaveKind.h"
 
 namespace sorvel {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "ToneSettings.h"
+#include "WaveKind.h"
 
 namespace sorvel {
 namespace {

@@ -137,4 +137,22 @@ void FormatModeFromFormat(ToneSettings& s) {
   if (s.BytesPerSample == 2 && s.Channels == 2) s.FormatMode = 4;
 }
 
+TWaveParams ParamsFromSettings(const ToneSettings& s) {
+  TWaveParams p;
+  p.Mode = s.FormatMode;
+  p.Rate = s.SampleRate;
+  for (int c = 0; c < kChannelCount; ++c) {
+    p.Freq[c] = s.Freq[c];
+    p.Amp[c] = s.Amp[c];
+  }
+  for (int k = 0; k < kHarmonicCount; ++k) {
+    p.HarmL[k] = s.Harm[kLeft][k];
+    p.HarmR[k] = s.Harm[kRight][k];
+  }
+  p.WaveL = s.Wave[kLeft];
+  p.WaveR = s.Wave[kRight];
+  p.Count = s.SampleCount;
+  return p;
+}
+
 }  // namespace sorvel
