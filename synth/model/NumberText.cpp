@@ -1,16 +1,18 @@
 #include "NumberText.h"
 
+#include <locale.h>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
-#include <locale.h>
 
 namespace sorvel {
 namespace {
 
-bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
+bool IsDigit(char ch) {
+  return ch >= '0' && ch <= '9';
+}
 
 // Checks the grammar and rewrites the text with '.' as separator, ready for the C library.
 std::optional<std::string> Canonical(std::string_view text, char separator) {
@@ -108,6 +110,25 @@ void RoundDigits(ExactDecimal& number, int count) {
   }
 }
 
+constexpr std::string_view kIdeographicSpace = "\xE3\x80\x80";
+
+// The text without the blanks at its ends.
+std::string_view TrimBlanks(std::string_view text) {
+  for (;;) {
+    if (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+      text.remove_prefix(1);
+    } else if (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+      text.remove_suffix(1);
+    } else if (text.starts_with(kIdeographicSpace)) {
+      text.remove_prefix(kIdeographicSpace.size());
+    } else if (text.ends_with(kIdeographicSpace)) {
+      text.remove_suffix(kIdeographicSpace.size());
+    } else {
+      return text;
+    }
+  }
+}
+
 std::string NonFinite(long double value) {
   if (std::isnan(value)) return "NAN";
   return value < 0 ? "-INF" : "INF";
@@ -125,6 +146,10 @@ std::optional<long double> ReadNumber(std::string_view text, char decimalSeparat
   const long double value = strtold_l(canonical->c_str(), nullptr, CLocale());
   if (std::isinf(static_cast<double>(value))) return std::nullopt;
   return value;
+}
+
+std::optional<long double> ReadNumberAmidBlanks(std::string_view text, char decimalSeparator) {
+  return ReadNumber(TrimBlanks(text), decimalSeparator);
 }
 
 std::optional<int> ReadInteger(std::string_view text) {

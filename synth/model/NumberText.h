@@ -13,6 +13,11 @@ namespace sorvel {
 // The result is the text's value rounded to extended precision.
 std::optional<long double> ReadNumber(std::string_view text, char decimalSeparator);
 
+// ReadNumber after dropping blanks (space, tab, the ideographic space U+3000 in UTF-8) at either
+// end: for texts a person types, where a stray blank must not turn the whole text into "not a
+// number". Blanks inside the number still make it not a number.
+std::optional<long double> ReadNumberAmidBlanks(std::string_view text, char decimalSeparator);
+
 // Reads a whole number of decimal digits (no sign, no blanks); nullopt for anything else or a value
 // beyond int range.
 std::optional<int> ReadInteger(std::string_view text);

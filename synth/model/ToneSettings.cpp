@@ -30,7 +30,9 @@ void LevelsFromText(ToneSettings& s, std::string_view left, std::string_view rig
                     char separator) {
   const std::string_view texts[kChannelCount] = {left, right};
   for (int c = 0; c < kChannelCount; ++c) {
-    const long double decibels = ReadNumber(texts[c], separator).value_or(0.0L);
+    // A person types this text: a blank left before or after the number must not make it
+    // "not a number", whose 0 dB would be the loudest tone there is.
+    const long double decibels = ReadNumberAmidBlanks(texts[c], separator).value_or(0.0L);
     s.Amp[c] = static_cast<double>(std::pow(10.0L, decibels / 20.0L));
   }
   for (double& amp : s.Amp) {

@@ -61,7 +61,8 @@ extern const double kSemitone;
 void Initialise(ToneSettings& s);
 
 // Amp[0] from the left level text, then Amp[1] from the right: 10^(x/20) with x the text in dB
-// (0 when the text is not a number), then each clamped to at most 1.
+// (0 when the text is not a number; blanks around the number are ignored), then each clamped to at
+// most 1.
 void LevelsFromText(ToneSettings& s, std::string_view left, std::string_view right, char separator);
 
 // The text a level field shows after a build: 20 log10(Amp) in general notation. nullopt when the

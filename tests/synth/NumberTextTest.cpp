@@ -44,6 +44,30 @@ INSTANTIATE_TEST_SUITE_P(
                     ReadCase{"0x10", '.', false, 0}, ReadCase{"1e999", '.', false, 0},
                     ReadCase{"-1e309", '.', false, 0}, ReadCase{"\xEF\xBC\x91", '.', false, 0}));
 
+// Texts a person types: blanks at the ends are dropped, blanks inside still spoil the number.
+class ReadNumberAmidBlanksTest : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReadNumberAmidBlanksTest, IgnoresBlanksAroundTheNumberOnly) {
+  const ReadCase& c = GetParam();
+  const auto value = ReadNumberAmidBlanks(c.text, c.separator);
+  ASSERT_EQ(value.has_value(), c.isNumber) << '"' << c.text << '"';
+  if (c.isNumber) {
+    EXPECT_EQ(*value, c.value) << '"' << c.text << '"';
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ReadNumberAmidBlanksTest,
+    testing::Values(ReadCase{" -5", '.', true, -5}, ReadCase{"-5 ", '.', true, -5},
+                    ReadCase{"  -3,5\t", ',', true, -3.5L}, ReadCase{"\t1E-6 ", '.', true, 1e-6L},
+                    ReadCase{"\xE3\x80\x80-20\xE3\x80\x80", '.', true, -20},
+                    ReadCase{"-10", '.', true, -10},
+                    // Inner blanks, or nothing but blanks, are still not numbers.
+                    ReadCase{"- 5", '.', false, 0}, ReadCase{"1 0", '.', false, 0},
+                    ReadCase{"1e 5", '.', false, 0}, ReadCase{"-5 .", '.', false, 0},
+                    ReadCase{"   ", '.', false, 0}, ReadCase{"\xE3\x80\x80", '.', false, 0},
+                    ReadCase{"\xE3\x80-5", '.', false, 0}, ReadCase{"\n-5", '.', false, 0}));
+
 TEST(ReadNumberTest, ValueIsTheTextRoundedToExtendedPrecision) {
   EXPECT_EQ(*ReadNumber("0.1", '.'), 0.1L);
   EXPECT_NE(static_cast<long double>(0.1), 0.1L);

@@ -47,7 +47,10 @@ INSTANTIATE_TEST_SUITE_P(Texts, LevelTest,
                                          LevelCase{"100", 1.0, "0"}, LevelCase{"-20", 0.1, "-20"},
                                          LevelCase{"abc", 1.0, "0"}, LevelCase{"", 1.0, "0"},
                                          LevelCase{"-3.5", static_cast<double>(std::pow(10.0L, -3.5L / 20)), "-3.5"},
-                                         LevelCase{"-10", 0.31622776601683794, "-10"}));
+                                         LevelCase{"-10", 0.31622776601683794, "-10"},
+                                         // A stray blank does not make the loudest tone.
+                                         LevelCase{" -20", 0.1, "-20"}, LevelCase{"-20 ", 0.1, "-20"},
+                                         LevelCase{"- 20", 1.0, "0"}));
 
 TEST(LevelTest, ChannelsAreIndependentAndClampedSeparately) {
   ToneSettings s;
