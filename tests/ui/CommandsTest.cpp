@@ -317,13 +317,15 @@ class CommandsTest : public QObject {
   void webOpensThePageAndIgnoresTheResult() {
     Windows w;
     UrlCatcher catcher;
-    QDesktopServices::setUrlHandler("http", &catcher, "open");
+    for (const char* scheme : {"file", "http"}) {
+      QDesktopServices::setUrlHandler(scheme, &catcher, "open");
+    }
     Click(w.main.Button17);
-    QDesktopServices::unsetUrlHandler("http");
-    QCOMPARE(catcher.opened.size(), 1);
-    QCOMPARE(catcher.opened[0].scheme(), QString("http"));
-    QCOMPARE(catcher.opened[0].path(), QString("/FromSorvel.html"));
-    QVERIFY(!catcher.opened[0].host().isEmpty());
+    for (const char* scheme : {"file", "http"}) QDesktopServices::unsetUrlHandler(scheme);
+    QCOMPARE(catcher.opened, QList<QUrl>{TSorvelMain::WebPage()});
+    // The installed page by default, a configured host's page otherwise.
+    QVERIFY(catcher.opened[0].isLocalFile() || catcher.opened[0].scheme() == "http");
+    QCOMPARE(catcher.opened[0].fileName(), QString("FromSorvel.html"));
 
     // No browser here: nothing is shown and the window goes on.
     const auto before = QApplication::topLevelWidgets().size();

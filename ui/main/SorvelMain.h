@@ -96,7 +96,7 @@ class TSorvelMain : public QWidget, public PreviewSource, public GenWaveControls
   // Hands the current image to the player, which plays it in the background.
   void PlayWave();
 
-  // The web page "WEB" opens.
+  // The web page "WEB" opens: the page installed with the program, or the configured host's.
   static QUrl WebPage();
 
   // The controls; each one's objectName is its member name. Owned by the window.

@@ -9,6 +9,7 @@
 #include "ImageSaver.h"
 #include "SorvelGraph.h"
 #include "SorvelMain.h"
+#include "WebPage.h"
 
 namespace sorvel::ui {
 namespace {
@@ -131,7 +132,9 @@ void TSorvelMain::Button3Click() {
 }
 
 QUrl TSorvelMain::WebPage() {
-  return QUrl(QStringLiteral("http://%1/FromSorvel.html").arg(QStringLiteral(SORVEL_WEB_HOST)));
+  // Found from the program's own folder, so the page installed beside it opens under any prefix.
+  return WebPageUrl(QStringLiteral(SORVEL_WEB_HOST), QCoreApplication::applicationDirPath(),
+                    QStringLiteral(SORVEL_WEB_PAGE_FROM_BINDIR));
 }
 
 void TSorvelMain::Button17Click() {
