@@ -15,7 +15,8 @@ for file in usr/bin/sorvel usr/bin/sorvel-render usr/libexec/sorvel/sorvel-play;
 done
 for file in usr/share/applications/sorvel.desktop usr/share/icons/hicolor/scalable/apps/sorvel.svg \
             usr/share/icons/hicolor/48x48/apps/sorvel.png usr/share/icons/hicolor/128x128/apps/sorvel.png \
-            usr/share/man/man1/sorvel.1.gz usr/share/man/man1/sorvel-render.1.gz; do
+            usr/share/man/man1/sorvel.1.gz usr/share/man/man1/sorvel-render.1.gz \
+            usr/share/sorvel/FromSorvel.html; do
   [ -s "$root/$file" ] || fail "$file is missing"
 done
 desktop-file-validate "$root/usr/share/applications/sorvel.desktop" || fail "desktop entry"
