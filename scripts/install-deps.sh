@@ -8,8 +8,11 @@ PACKAGES=(
   cmake g++ make clang libclang-rt-14-dev qt6-base-dev qt6-multimedia-dev libcli11-dev
   # run: Qt's Japanese button texts, the Gothic and serif faces, the sound server client libraries
   qt6-translations-l10n fonts-ipafont-gothic fonts-liberation2 libqt6multimedia6
-  # test: frameworks, a private sound server, a virtual display, independent WAV readers
-  libgtest-dev libbenchmark-dev pulseaudio pulseaudio-utils xvfb xauth x11-utils xdotool
+  # test: frameworks, private sound servers (PulseAudio; PipeWire with its session manager, its
+  # pulse server and a session bus), the stream-restore database reader, a virtual display,
+  # independent WAV readers
+  libgtest-dev libbenchmark-dev pulseaudio pulseaudio-utils pipewire pipewire-bin pipewire-pulse
+  wireplumber dbus-daemon dbus-session-bus-common tdb-tools xvfb xauth x11-utils xdotool
   imagemagick sox python3 python3-numpy desktop-file-utils
   # packaging: the Debian package's library dependencies
   dpkg-dev

@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
-# Runs a command beside a private PulseAudio server with one null sink named "out" (2 channels,
+# Runs a command beside a private sound server with one null sink named "out" (2 channels,
 # 44100 Hz), so playback can be recorded from "out.monitor" without touching any desktop's sound.
 # Every run gets its own runtime folder, so several runs may go on at once.
 #
-# The command sees PULSE_SERVER (the private socket), XDG_RUNTIME_DIR and SORVEL_PULSE_PID (the
-# server's process id, for tests that take the server away mid-sound). The server is ended, by its
-# id, when the command returns; the command's exit status is passed on.
+# SORVEL_SOUND_SERVER chooses the server: "pulseaudio" (the default) or "pipewire" (pipewire,
+# wireplumber and pipewire-pulse, beside a private session bus, with the graph held at 44100 Hz so
+# what the sink hears is the image bit for bit).
+#
+# The command sees PULSE_SERVER (the private socket), XDG_RUNTIME_DIR, SORVEL_SOUND_SERVER,
+# SORVEL_PULSE_PID (the process speaking the pulse protocol, for tests that take the server away
+# mid-sound) and SORVEL_SOUND_SERVER_CONTROL (scripts/sound-server.sh, to stop the server and start
+# it again on the same socket). Every process is ended, by its id, when the command returns; the
+# command's exit status is passed on.
 set -euo pipefail
 
 if [ $# -eq 0 ]; then
@@ -13,14 +19,17 @@ if [ $# -eq 0 ]; then
   exit 2
 fi
 
-runtime="$(mktemp -d "${TMPDIR:-/tmp}/sorvel-pulse.XXXXXX")"
+export SORVEL_SOUND_SERVER="${SORVEL_SOUND_SERVER:-pulseaudio}"
+control="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/sound-server.sh"
+runtime="$(mktemp -d "${TMPDIR:-/tmp}/sorvel-sound.XXXXXX")"
 chmod 700 "$runtime"
-server_pid=""
+bus_pid=""
 
 cleanup() {
-  if [ -n "$server_pid" ] && kill -0 "$server_pid" 2>/dev/null; then
-    kill "$server_pid" 2>/dev/null || true
-    wait "$server_pid" 2>/dev/null || true
+  XDG_RUNTIME_DIR="$runtime" "$control" stop || true
+  if [ -n "$bus_pid" ]; then
+    kill "$bus_pid" 2>/dev/null || true
+    wait "$bus_pid" 2>/dev/null || true
   fi
   rm -rf "$runtime"
 }
@@ -31,36 +40,62 @@ trap 'exit 130' INT TERM
 # live in the private folder.
 export XDG_RUNTIME_DIR="$runtime"
 export XDG_CONFIG_HOME="$runtime/config"
+export XDG_STATE_HOME="$runtime/state"
 export PULSE_RUNTIME_PATH="$runtime/pulse"
-export PULSE_STATE_PATH="$runtime/state"
+export PULSE_STATE_PATH="$runtime/state/pulse"
 export PULSE_SERVER="unix:$runtime/pulse/native"
-mkdir -p "$XDG_CONFIG_HOME" "$PULSE_RUNTIME_PATH" "$PULSE_STATE_PATH"
-chmod 700 "$PULSE_RUNTIME_PATH"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_STATE_HOME"
 
-# Root is allowed a per-user server here; the warning it prints about that is expected.
-pulseaudio --daemonize=no --system=false --exit-idle-time=-1 --disallow-exit -n \
-  --enable-memfd=no --log-target=stderr --log-level=error \
-  --load="module-null-sink sink_name=out rate=44100 channels=2" \
-  --load="module-native-protocol-unix auth-anonymous=1 socket=$runtime/pulse/native" \
-  2> >(grep -v "not intended to be run as root" >&2) &
-server_pid=$!
+if [ "$SORVEL_SOUND_SERVER" = pipewire ]; then
+  # The graph runs at the sink's rate only, so nothing is resampled on the way to the monitor,
+  # and the sink is part of the graph's own configuration, so it is back after every restart.
+  mkdir -p "$XDG_CONFIG_HOME/pipewire/pipewire.conf.d"
+  cat >"$XDG_CONFIG_HOME/pipewire/pipewire.conf.d/sorvel-test.conf" <<'EOF'
+context.properties = {
+  default.clock.rate = 44100
+  default.clock.allowed-rates = [ 44100 ]
+  default.clock.quantum = 2048
+  default.clock.min-quantum = 2048
+}
+context.objects = [
+  { factory = adapter
+    args = {
+      factory.name = support.null-audio-sink
+      node.name = "out"
+      node.description = "out"
+      media.class = "Audio/Sink"
+      audio.position = [ FL FR ]
+      audio.rate = 44100
+      monitor.channel-volumes = true
+    }
+  }
+]
+EOF
+  # Only the null sink: no sound cards, cameras or Bluetooth of the machine are opened.
+  mkdir -p "$XDG_CONFIG_HOME/wireplumber/main.lua.d" "$XDG_CONFIG_HOME/wireplumber/bluetooth.lua.d"
+  cat >"$XDG_CONFIG_HOME/wireplumber/main.lua.d/51-sorvel-test.lua" <<'EOF'
+alsa_monitor.enabled = false
+v4l2_monitor.enabled = false
+libcamera_monitor.enabled = false
+EOF
+  echo "bluez_monitor.enabled = false" \
+    >"$XDG_CONFIG_HOME/wireplumber/bluetooth.lua.d/51-sorvel-test.lua"
 
-# The server answers within a fraction of a second; give it up to ten.
-for _ in $(seq 100); do
-  if pactl info >/dev/null 2>&1; then break; fi
-  if ! kill -0 "$server_pid" 2>/dev/null; then
-    echo "$0: the sound server did not start" >&2
-    exit 1
-  fi
-  sleep 0.1
-done
-if ! pactl info >/dev/null 2>&1; then
-  echo "$0: the sound server does not answer" >&2
-  exit 1
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$runtime/bus"
+  dbus-daemon --session --nofork --nopidfile --address="$DBUS_SESSION_BUS_ADDRESS" \
+    </dev/null >/dev/null 2>&1 &
+  bus_pid=$!
+  for _ in $(seq 100); do
+    [ -S "$runtime/bus" ] && break
+    sleep 0.05
+  done
 fi
-pactl set-default-sink out >/dev/null
 
-export SORVEL_PULSE_PID="$server_pid"
+"$control" start
+export SORVEL_PULSE_PID
+SORVEL_PULSE_PID="$("$control" pid)"
+export SORVEL_SOUND_SERVER_CONTROL="$control"
+
 status=0
 "$@" || status=$?
 exit "$status"

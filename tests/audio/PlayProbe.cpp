@@ -6,18 +6,23 @@
 //     sleep MS    runs the event loop for MS milliseconds
 //     end         runs the event loop until the sound ends; prints "finished" or "interrupted"
 //     state       prints "playing=<0|1>"
+//     input       runs the event loop until a line arrives on standard input (a test's cue, e.g.
+//                 once it has brought the sound server back)
 // --refuse-8bit-22050 makes the player treat 8-bit samples and 22050 Hz as refused by the device.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
+
+#include <unistd.h>
 
 #include "WavePlayer.h"
 
@@ -49,6 +54,18 @@ std::shared_ptr<const sorvel::WaveImage> LoadImage(const char* path) {
 void RunEventLoopFor(int milliseconds) {
   QEventLoop loop;
   QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+// Reads standard input a byte at a time so nothing after the line is swallowed for the next cue.
+void RunEventLoopUntilLine() {
+  QEventLoop loop;
+  QSocketNotifier notifier(STDIN_FILENO, QSocketNotifier::Read);
+  QObject::connect(&notifier, &QSocketNotifier::activated, &loop, [&loop] {
+    char c = 0;
+    const ssize_t n = ::read(STDIN_FILENO, &c, 1);
+    if (n <= 0 || c == '\n') loop.quit();
+  });
   loop.exec();
 }
 
@@ -90,6 +107,8 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(step, "end") == 0) {
       while (!ending && player.IsPlaying()) RunEventLoopFor(5);
       std::printf("%s\n", ending.value_or("silent"));
+    } else if (std::strcmp(step, "input") == 0) {
+      RunEventLoopUntilLine();
     } else if (std::strcmp(step, "state") == 0) {
       std::printf("playing=%d\n", player.IsPlaying());
     } else {
