@@ -1,0 +1,229 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+"""Time to first sound and time from the end of the sound to the player's return, for
+`sorvel-render --play`, `sorvel-play` (the image on standard input) and Play in the window, side by
+side with paplay playing the same WAV file, in alternating runs; medians and differences.
+
+Runs under scripts/with-sound-server.sh (either server; SORVEL_SOUND_SERVER says which) and, for
+the window, scripts/with-xvfb.sh:
+
+  scripts/with-sound-server.sh scripts/with-xvfb.sh \\
+    bench/audio/latency_vs_paplay.py --build build/release [--runs 15]
+
+Every time is read from the sink's monitor, recorded through parec in small fragments: a frame's
+time is the arrival time of its fragment, less the frames after it in that fragment. The monitor's
+own delay is in every figure alike, so the differences to paplay are exact up to the fragment's
+granularity; the "return after end" figures are short by that delay (a few ms), for paplay too.
+The window is measured from the moment the click is sent (xdotool, pointer already over Play)."""
+
+import argparse
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+import numpy as np
+
+RATE = 44100
+FRAME_BYTES = 4  # the recording: 16-bit stereo
+SETTINGS = ["--channels", "2", "--bits", "16", "--rate", "44100", "--seconds", "1",
+            "--freq-l", "1000", "--level-l", "-6", "--freq-r", "1000", "--level-r", "-6"]
+THRESHOLD = 64  # a frame louder than this on either side is sound
+
+
+class Monitor:
+    """Records out.monitor from a reader thread, keeping (arrival time, frames so far) marks."""
+
+    def __init__(self):
+        # A silent stream keeps the null sink running, so the monitor hands over data at once.
+        self.keeper = subprocess.Popen(["pacat", "--playback", "--raw", "--latency-msec=10",
+                                        "/dev/zero"])
+        self.parec = subprocess.Popen(
+            ["parec", "--device=out.monitor", "--format=s16le", f"--rate={RATE}", "--channels=2",
+             "--latency-msec=5", "--raw"], stdout=subprocess.PIPE, bufsize=0)
+        self.chunks, self.marks, self.frames = [], [], 0
+        self.lock = threading.Lock()
+        self.reader = threading.Thread(target=self.read, daemon=True)
+        self.reader.start()
+        deadline = time.monotonic() + 10
+        while self.frames < RATE // 10:
+            if time.monotonic() > deadline:
+                raise RuntimeError("parec records nothing")
+            time.sleep(0.01)
+
+    def read(self):
+        pending = b""
+        while True:
+            data = os.read(self.parec.stdout.fileno(), 4096)
+            now = time.monotonic()
+            if not data:
+                return
+            data = pending + data
+            whole = len(data) // FRAME_BYTES * FRAME_BYTES
+            pending = data[whole:]
+            with self.lock:
+                self.chunks.append(data[:whole])
+                self.frames += whole // FRAME_BYTES
+                self.marks.append((now, self.frames))
+
+    def position(self):
+        with self.lock:
+            return self.frames
+
+    def time_of(self, frame):
+        """When frame `frame` reached the monitor."""
+        with self.lock:
+            for arrived, frames_so_far in self.marks:
+                if frames_so_far > frame:
+                    return arrived - (frames_so_far - 1 - frame) / RATE
+        raise ValueError("frame not recorded yet")
+
+    def sound_between(self, start_frame):
+        """(first, last) frame numbers of sound recorded from start_frame on, or None."""
+        with self.lock:
+            data = b"".join(self.chunks)
+        samples = np.frombuffer(data, dtype="<i2").reshape(-1, 2)[start_frame:]
+        loud = np.nonzero(np.abs(samples.astype(np.int32)).max(axis=1) > THRESHOLD)[0]
+        if len(loud) == 0:
+            return None
+        return start_frame + int(loud[0]), start_frame + int(loud[-1])
+
+    def close(self):
+        for process in (self.parec, self.keeper):
+            process.terminate()
+            process.wait()
+
+
+def measure(monitor, start, seconds):
+    """Runs start() (which returns a process, or None when nothing returns) and waits for a sound
+    of `seconds` to be heard; (first sound after start, return after the end of the sound)."""
+    time.sleep(0.3)
+    begin_frame = monitor.position()
+    begun = time.monotonic()
+    process = start()
+    returned = None
+    if process is not None:
+        process.wait(timeout=60)
+        returned = time.monotonic()
+    deadline = time.monotonic() + seconds + 5
+    found = None
+    while time.monotonic() < deadline:
+        found = monitor.sound_between(begin_frame)
+        if found and monitor.time_of(found[1]) + 0.3 < time.monotonic():
+            break  # the sound has been over for a while
+        time.sleep(0.05)
+    if not found:
+        raise RuntimeError("nothing was heard")
+    first = monitor.time_of(found[0]) - begun
+    after_end = returned - monitor.time_of(found[1]) if returned else None
+    return first * 1000, (after_end * 1000 if after_end is not None else None)
+
+
+class Window:
+    """The program's window under Xvfb, pointer over Play; Play is set to the same 1 s tone."""
+
+    ORIGIN = (207, 128)
+    PLAY = (240, 75)
+
+    def __init__(self, app):
+        self.process = subprocess.Popen([app])
+        deadline = time.monotonic() + 30
+        while not subprocess.run(["xdotool", "search", "--onlyvisible", "--pid",
+                                  str(self.process.pid)], capture_output=True).stdout:
+            if time.monotonic() > deadline:
+                raise RuntimeError("no window appeared")
+            time.sleep(0.1)
+        time.sleep(1.0)
+        subprocess.run(["xdotool", "mousemove", str(self.ORIGIN[0] + self.PLAY[0]),
+                        str(self.ORIGIN[1] + self.PLAY[1])], check=True)
+
+    def click(self):
+        subprocess.Popen(["xdotool", "click", "1"])
+        return None
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait()
+
+
+def row(name, values, reference):
+    if not values or values[0] is None:
+        return f"  {name:28s} {'-':>9s}"
+    median = statistics.median(values)
+    text = f"  {name:28s} {median:8.1f}  (min {min(values):6.1f}, max {max(values):6.1f})"
+    if reference is not None:
+        text += f"   {median - reference:+7.1f} ms vs paplay"
+        if reference > 0:
+            text += f"   x{median / reference:.2f}"
+    return text
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--build", default="build/release", help="build folder")
+    parser.add_argument("--runs", type=int, default=11)
+    parser.add_argument("--no-window", action="store_true", help="leave the window out")
+    args = parser.parse_args()
+    render = os.path.join(args.build, "cli", "sorvel-render")
+    play = os.path.join(args.build, "cli", "sorvel-play")
+    app = os.path.join(args.build, "app", "sorvel")
+
+    workdir = tempfile.mkdtemp(prefix="sorvel-latency-")
+    wav = os.path.join(workdir, "tone.wav")
+    subprocess.run([render, *SETTINGS, "-o", wav], check=True)
+    # The window's start-up tone, for paplay beside the window's Play.
+    startup_wav = os.path.join(workdir, "start-up.wav")
+    subprocess.run([render, "-o", startup_wav], check=True)
+
+    def paplay(path):
+        return lambda: subprocess.Popen(["paplay", path])
+
+    def sorvel_render():
+        return subprocess.Popen([render, "--play", *SETTINGS])
+
+    def sorvel_play():
+        with open(wav, "rb") as image:
+            return subprocess.Popen([play], stdin=image)
+
+    players = [("paplay", paplay(wav), 1), ("sorvel-render --play", sorvel_render, 1),
+               ("sorvel-play < wav", sorvel_play, 1)]
+    window = None
+    if not args.no_window and os.environ.get("DISPLAY") and os.path.exists(app):
+        window = Window(app)
+        players += [("paplay (start-up tone)", paplay(startup_wav), 3),
+                    ("window Play (start-up tone)", window.click, 3)]
+
+    monitor = Monitor()
+    results = {name: ([], []) for name, _, _ in players}
+    try:
+        for run in range(args.runs):
+            for name, start, seconds in players:  # alternating, so drift hits all alike
+                first, after = measure(monitor, start, seconds)
+                results[name][0].append(first)
+                results[name][1].append(after)
+            print(f"run {run + 1}/{args.runs}", file=sys.stderr)
+    finally:
+        monitor.close()
+        if window:
+            window.close()
+
+    server = os.environ.get("SORVEL_SOUND_SERVER", "pulseaudio")
+    print(f"sound server: {server}; {args.runs} alternating runs; medians in ms")
+    print("time to first sound (from the start of the process, or the click)")
+    for name, _, _ in players:
+        reference = "paplay (start-up tone)" if "start-up" in name else "paplay"
+        ref = statistics.median(results[reference][0]) if name != reference else None
+        print(row(name, results[name][0], ref))
+    print("return after the end of the sound")
+    ref = statistics.median(results["paplay"][1])
+    for name, _, _ in players:
+        if "window" in name or "start-up" in name:
+            continue
+        print(row(name, results[name][1], ref if name != "paplay" else None))
+
+
+if __name__ == "__main__":
+    main()
