@@ -1,6 +1,7 @@
 #include "RenderOptions.h"
 
 #include <array>
+#include <initializer_list>
 #include <sstream>
 
 #include "NumberText.h"

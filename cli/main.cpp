@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <string>
 
 #include "AtomicFile.h"
 #include "HeadlessPanel.h"

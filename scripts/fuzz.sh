@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs one fuzz target for a while: scripts/fuzz.sh number_text|tone SECONDS
-# Builds the clang fuzzing build (with AddressSanitizer and UndefinedBehaviorSanitizer) under
-# build/fuzz, fuzzes from the seed corpus into build/fuzz/corpus/TARGET, and on a finding leaves
+# Builds the clang fuzzing build (the "fuzz" preset: AddressSanitizer and UndefinedBehaviorSanitizer)
+# under build/fuzz, fuzzes from the seed corpus into build/fuzz/corpus/TARGET, and on a finding leaves
 # the input in build/fuzz/findings. New interesting inputs can be merged into the seeds with
 #   build/fuzz/fuzz/fuzz_TARGET -merge=1 fuzz/corpus/TARGET build/fuzz/corpus/TARGET
 set -euo pipefail
@@ -11,8 +11,7 @@ seconds=${2:?usage: scripts/fuzz.sh number_text|tone SECONDS}
 [ -d "fuzz/corpus/$target" ] || { echo "no such fuzz target: $target" >&2; exit 2; }
 
 scripts/install-deps.sh
-CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DSORVEL_SANITIZE=ON -DSORVEL_FUZZ=ON -DSORVEL_BUILD_TESTS=OFF -DSORVEL_BUILD_BENCH=OFF >/dev/null
+cmake --preset fuzz >/dev/null
 cmake --build build/fuzz -j"$(nproc)" --target "fuzz_$target"
 
 work=build/fuzz/corpus/$target

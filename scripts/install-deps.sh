@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   # build
-  cmake g++ make clang libclang-rt-14-dev qt6-base-dev qt6-multimedia-dev libcli11-dev
+  cmake g++ make clang libclang-rt-dev qt6-base-dev qt6-multimedia-dev libcli11-dev
   # run: Qt's Japanese button texts, the Gothic and serif faces, the sound server client libraries
   qt6-translations-l10n fonts-ipafont-gothic fonts-liberation2 libqt6multimedia6
   # test: frameworks, private sound servers (PulseAudio; PipeWire with its session manager, its

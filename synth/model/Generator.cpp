@@ -1,5 +1,7 @@
 #include "Generator.h"
 
+#include <utility>
+
 namespace sorvel {
 namespace {
 

@@ -1,6 +1,8 @@
 #include "NumberText.h"
 
 #include <locale.h>
+
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdio>

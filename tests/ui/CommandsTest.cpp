@@ -13,7 +13,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cstdint>
 #include <functional>
+#include <utility>
 
 #include "ApplicationSetup.h"
 #include "SorvelGraph.h"

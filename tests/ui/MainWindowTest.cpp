@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 #include "ApplicationSetup.h"

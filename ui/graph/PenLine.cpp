@@ -1,5 +1,6 @@
 #include "PenLine.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace sorvel::ui {

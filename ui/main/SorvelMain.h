@@ -15,6 +15,7 @@
 #include <QUrl>
 #include <QWidget>
 #include <array>
+#include <string>
 
 #include "Generator.h"
 #include "PreviewSource.h"

@@ -6,6 +6,10 @@
 #include <QLocale>
 #include <QMessageBox>
 
+#include <array>
+#include <string>
+#include <utility>
+
 #include "ImageSaver.h"
 #include "SorvelGraph.h"
 #include "SorvelMain.h"
