@@ -3,7 +3,7 @@
 // baseline however many images have been built, because an image is freed as soon as it is
 // neither current nor playing.
 //
-//   scripts/with-sound-server.sh build/audio/bench/audio/sorvel-audio-memory [count] [worst]
+//   scripts/with-sound-server.sh build/bench/bench/audio/sorvel-audio-memory [count] [worst]
 //
 // With "worst", every press builds the largest image (30 s of 16-bit stereo at 44100 Hz, all ten
 // harmonics on both channels) at a new frequency.

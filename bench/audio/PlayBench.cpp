@@ -2,7 +2,7 @@
 // image the player converts. Play hands the image to the sink without copying or converting it up
 // front, so its time should not depend on the image's size. Ends with the ratio of the medians.
 //
-//   scripts/with-sound-server.sh build/audio/bench/audio/sorvel-audio-play-bench
+//   scripts/with-sound-server.sh build/bench/bench/audio/sorvel-audio-play-bench
 
 #include <benchmark/benchmark.h>
 

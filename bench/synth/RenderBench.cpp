@@ -4,9 +4,9 @@
 // the audible range (100 kHz, 1 MHz, 1e300 Hz), as sines and as sawtooths, where every harmonic's
 // phase needs its own exact reduction. Ends with the ratios of the medians.
 //
-//   build/huge/bench/synth/synth_bench
-//   build/huge/bench/synth/synth_bench --benchmark_filter=worst   (the worst case only)
-//   build/huge/bench/synth/synth_bench --benchmark_filter=fast/   (the fast builds only)
+//   build/bench/bench/synth/synth_bench
+//   build/bench/bench/synth/synth_bench --benchmark_filter=worst   (the worst case only)
+//   build/bench/bench/synth/synth_bench --benchmark_filter=fast/   (the fast builds only)
 
 #include <benchmark/benchmark.h>
 

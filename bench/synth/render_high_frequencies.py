@@ -5,7 +5,7 @@ as sines and as shaped waves, and prints each median against the 440 Hz sine's. 
 second renderer (an older build, say) runs the same commands, alternating with the first so that a
 noisy, shared machine weighs on both alike, and the ratios between the two are printed as well.
 
-    bench/synth/render_high_frequencies.py [--render build/huge/cli/sorvel-render]
+    bench/synth/render_high_frequencies.py [--render build/release/cli/sorvel-render]
                                            [--baseline OTHER/sorvel-render] [--rounds 5]
 """
 

@@ -4,7 +4,7 @@ stereo, ten harmonics on both channels) against sox making one plain sine of the
 format, the two run alternately (the order swapped every round) so that a noisy, shared machine
 weighs on both alike. Prints both medians and their ratio.
 
-    bench/synth/render_vs_sox.py [--render build/fast/cli/sorvel-render] [--rounds 31]
+    bench/synth/render_vs_sox.py [--render build/release/cli/sorvel-render] [--rounds 31]
 """
 
 import argparse

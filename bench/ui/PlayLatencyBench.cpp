@@ -2,7 +2,7 @@
 // 44100 Hz, all ten harmonics on both channels): from the click to "再生" shown again, with the
 // caption and the progress bar painted on the way, median of runs that each build anew.
 //
-//   scripts/with-xvfb.sh build/release/bench/ui/sorvel-play-latency [runs]
+//   scripts/with-xvfb.sh build/bench/bench/ui/sorvel-play-latency [runs]
 //   (or QT_QPA_PLATFORM=offscreen; under scripts/with-sound-server.sh it also starts the sound)
 
 #include <QApplication>
