@@ -1,10 +1,12 @@
 #include "RenderOptions.h"
 
+#include <algorithm>
 #include <array>
 #include <initializer_list>
 #include <sstream>
 
 #include "NumberText.h"
+#include "ToneSettings.h"
 
 namespace sorvel {
 namespace {
@@ -90,7 +92,7 @@ std::optional<std::string> ApplyOptions(const RenderOptions& options, HeadlessPa
   if (!OneOf(options.rate, {"22050", "44100"})) {
     return Complaint("--rate", "22050 or 44100", options.rate);
   }
-  if (!OneOf(options.seconds, {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "15", "30"})) {
+  if (std::ranges::find(kPlayTimeItems, options.seconds) == kPlayTimeItems.end()) {
     return Complaint("--seconds", "1 to 10, 15 or 30", options.seconds);
   }
   for (Channel c : {kLeft, kRight}) {

@@ -43,13 +43,19 @@ struct WaveButtons {
   bool rectangle = false;
 };
 
+// The items of the play-time list in seconds, in the order it shows them: the only durations the
+// window offers and the renderer accepts.
+inline constexpr std::array<std::string_view, 12> kPlayTimeItems = {
+    "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "15", "30"};
+inline constexpr int kDefaultPlayTimeItem = 2;  // "3" seconds
+
 // The output-format controls as the generator reads them.
 struct FormatControls {
   bool monoChecked = true;       // "モノラル"
   bool rate44100Checked = false; // "44.10KHz"
   bool rate22050Checked = true;  // "22.05KHz"
   bool eightBitChecked = true;   // "8Bit"
-  std::string playTimeText = "3";  // seconds, an item of the play-time list
+  std::string playTimeText{kPlayTimeItems[kDefaultPlayTimeItem]};  // an item of the list
 };
 
 enum class FrequencyStep { kSharp, kFlat, kDouble, kHalve, kPlusOne, kMinusOne };

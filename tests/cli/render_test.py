@@ -64,6 +64,13 @@ class FormatsReadBack(Workspace):
         self.assertEqual(data[:4], b"RIFF")
         self.assertEqual(data[44], 40)
 
+    def test_every_play_time_of_the_list_is_accepted(self):
+        for seconds in (1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 15, 30):
+            with self.subTest(seconds=seconds):
+                result = render("--seconds", str(seconds), "-o", "-")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(len(result.stdout), 44 + seconds * 22050)
+
     def test_standard_output_carries_the_same_bytes(self):
         out = self.path("file.wav")
         render("--bits", "16", "--wave-l", "triangle", "-o", out)

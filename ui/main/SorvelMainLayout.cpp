@@ -13,11 +13,13 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <initializer_list>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "JapaneseLocale.h"
 #include "SorvelMain.h"
+#include "ToneSettings.h"
 
 namespace sorvel::ui {
 namespace {
@@ -309,10 +311,10 @@ void TSorvelMain::BuildTopRow() {
   PlaceGroupBox(*this, SORVEL_SLOT(GroupBox4), {5, 5, 71, 41}, QStringLiteral("再生時間"));
   auto* playTime = Place(*this, SORVEL_SLOT(CB_PlayTime), GroupBox4, {5, 15, 61, 20});
   playTime->setEditable(false);  // selection only
-  for (const char* seconds : {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "15", "30"}) {
-    playTime->addItem(QLatin1String(seconds));
+  for (std::string_view seconds : kPlayTimeItems) {
+    playTime->addItem(QLatin1String(seconds.data(), static_cast<qsizetype>(seconds.size())));
   }
-  playTime->setCurrentIndex(2);
+  playTime->setCurrentIndex(kDefaultPlayTimeItem);
   SetColours(playTime, {{QPalette::Button, kTeal},
                         {QPalette::Base, kTeal},
                         {QPalette::Window, kTeal},
