@@ -2,9 +2,10 @@
 // The vector kernels of the fast build. Each computes a block of one channel's samples in double
 // precision together with a proven bound on how far its value can lie from the extended-precision
 // value of the reference build; a sample whose rounding that bound cannot settle is left for the
-// reference arithmetic. The derivation of the bounds is in FastKernels.cpp.
+// reference arithmetic. The bounds are proved above the kernels, in kernels/.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "ReferenceRender.h"
@@ -22,6 +23,9 @@ const char* SimdLevelName(SimdLevel level);
 
 // A sample the kernel leaves undecided; the caller evaluates it with ReferenceSample.
 inline constexpr int32_t kNeedsReference = INT32_MIN;
+
+// What the kernels read of a channel (kernels/KernelParams.h).
+struct KernelParams;
 
 // One channel prepared for the kernels.
 class ChannelKernel {
@@ -42,31 +46,13 @@ class ChannelKernel {
   // within it of ReferenceValue.
   double Values(SimdLevel level, int32_t first, int32_t n, double* values) const;
 
-  struct Params {
-    int32_t wave;
-    double step;               // the phase step, radians per frame
-    double stepHigh, stepLow;  // phase step = stepHigh + stepLow, each exact times any frame index
-    bool rotationAllowed;      // whether stepHigh and stepLow keep their products exact
-    // The phase step as |step| = (unitsHigh 2^26 + unitsLow) 2^e with both parts integers, and in
-    // turns (fractions of 2 pi, modulo one turn) split into three parts of 26, 26 and 53 bits:
-    // step / 2 pi as stepTurns, sign(step) 2^e / 2 pi as unitTurns.
-    double unitsHigh, unitsLow;
-    double stepTurns[3];
-    double unitTurns[3];
-    double amp;  // linear amplitude
-    int32_t bytesPerSample;
-    double harm[kHarmonicCount];
-    double offset;                        // 1 for 8-bit samples (F + 1), else 0
-    double scale;                         // 127 A or 32767 A, rounded to a double
-    double lowest, highest;               // sample range
-    double sumOfWeights;                  // sum of |w_k|
-    double sumOfSignedWeights;            // sum of w_k
-    int32_t rectangleLow, rectangleHigh;  // the samples of Rec = -1 and Rec = +1
-  };
+  ChannelKernel(ChannelKernel&&) noexcept;
+  ChannelKernel& operator=(ChannelKernel&&) noexcept;
+  ~ChannelKernel();
 
  private:
-  explicit ChannelKernel(const Params& params) : params_(params) {}
-  Params params_;
+  explicit ChannelKernel(std::unique_ptr<const KernelParams> params);
+  std::unique_ptr<const KernelParams> params_;
 };
 
 }  // namespace sorvel

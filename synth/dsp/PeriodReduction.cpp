@@ -33,9 +33,6 @@ constexpr std::array<uint64_t, kMaxScaledExponent + 1> PowersOfTwoModulo() {
 }
 constexpr auto kPowersOfTwoModulo = PowersOfTwoModulo();
 
-// PhaseInPeriod's formula serves below 2^53 periods.
-constexpr long double kMaxPeriodsForFormula = 0x1p53L;
-
 // floorl(v) for |v| < 2^62, -0 included: adding 3 x 2^62 leaves no fraction bits in the 64-bit
 // mantissa, so the sum rounds v to an integer (to nearest); one step down where that rounded up.
 // Exact, without floorl's switches of the rounding mode.

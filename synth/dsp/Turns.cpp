@@ -43,7 +43,7 @@ uint64_t BitsEndingAt(int q) {
 // fraction is (s W mod 2^192 + s rho) 2^-192, and keeping the top 128 bits of s W mod 2^192 leaves
 // out less than 2^-128 + s 2^-192 < 2^-127.
 Turns128 TurnsOf(uint64_t s, int e) {
-  static_assert(1000 + 192 <= kTableBits);
+  static_assert(kMaxTurnsExponent + 192 <= kTableBits);
   const uint128 p2 = uint128{s} * BitsEndingAt(e + 192);
   const uint128 p1 = uint128{s} * BitsEndingAt(e + 128);
   const uint64_t p0 = s * BitsEndingAt(e + 64);  // only its low word stays below one turn

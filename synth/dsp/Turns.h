@@ -14,8 +14,12 @@ struct Turns128 {
   uint64_t low = 0;
 };
 
-// The fraction of a turn of s x 2^e radians, for 0 <= s < 2^53 and any e in -1100..1000, truncated:
-// the exact fraction minus the result lies in [0, 2^-127) (modulo one turn).
+// The largest exponent TurnsOf takes: beyond the 971 of the largest double, as far as its table of
+// 1 / (2 pi) reaches.
+inline constexpr int kMaxTurnsExponent = 1000;
+
+// The fraction of a turn of s x 2^e radians, for 0 <= s < 2^53 and any e <= kMaxTurnsExponent,
+// truncated: the exact fraction minus the result lies in [0, 2^-127) (modulo one turn).
 Turns128 TurnsOf(uint64_t s, int e);
 
 // -t modulo one turn, exactly.

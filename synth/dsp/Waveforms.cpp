@@ -5,15 +5,6 @@
 #include "WaveKind.h"
 
 namespace sorvel {
-namespace {
-
-// Up to here the period count t and the product 2t pi are held exactly enough that p stays within
-// a few thousandths of a radian of [0, 2 pi). Beyond, the exact remainder is used instead; its cost
-// grows with the exponent but stays bounded, and the fast build computes the same remainder in
-// constant time.
-constexpr long double kMaxPeriodsForFormula = 9007199254740992.0L;  // 2^53
-
-}  // namespace
 
 long double PhaseInPeriod(double x) {
   if (!std::isfinite(x)) return 0;

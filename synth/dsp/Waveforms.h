@@ -13,6 +13,12 @@ inline constexpr long double kTwoPi = 2 * kPi;
 // rounding of that expression. A non-finite x counts as phase 0.
 long double PhaseInPeriod(double x);
 
+// Below this many periods PhaseInPeriod takes the formula above: the period count t and the product
+// 2t pi are held exactly enough that p stays within a few thousandths of a radian of [0, 2 pi).
+// Beyond, it takes the exact remainder, whose cost grows with the exponent but stays bounded (the
+// fast build computes the same remainder in constant time).
+inline constexpr long double kMaxPeriodsForFormula = 0x1p53L;
+
 // Triangle: -1 at phase 0, +1 at pi, back to -1 at 2 pi. Result in [-1, 1] for x >= 0.
 double Tri(double x);
 // Sawtooth: rises from -1 at phase 0 to +1 at 2 pi.

@@ -15,6 +15,7 @@
 
 #include "HeadlessPanel.h"
 #include "ToneSettings.h"
+#include "kernels/KernelBounds.h"
 
 namespace sorvel {
 namespace {
@@ -366,15 +367,16 @@ TEST(FastRenderTest, KernelsMatchTheReferenceAtTheEndOfThirtySeconds) {
   }
 }
 
-// At 90 kHz the phase reaches 2^24 radians 29.7 s into the image: blocks before it rotate the
-// fundamental, blocks after reduce each harmonic, and a block across it takes the latter.
+// At 90 kHz the phase reaches kMaxRotationPhase (2^24 radians) 29.7 s into the image: blocks before
+// it rotate the fundamental, blocks after reduce each harmonic, and a block across it takes the
+// latter.
 TEST(FastRenderTest, KernelsMatchTheReferenceOnBothSidesOfTheRotationLimit) {
   constexpr int32_t kCount = 30 * 44100;
   const TWaveParams p =
       ParamsOf({"", 4, 44100, kCount, {90000, kZeroDb, wkSin, kRich}, {90000, kZeroDb, wkNok}});
   ChannelTone tones[2];
   ChannelTones(p, tones);
-  const int32_t limit = static_cast<int32_t>(0x1p24 / tones[0].phaseStep);
+  const int32_t limit = static_cast<int32_t>(kMaxRotationPhase / tones[0].phaseStep);
   for (const ChannelTone& tone : tones) {
     for (int32_t first : {limit - 4096, limit - 1024, limit}) {
       ExpectKernelMatches(tone, 2, kCount, first, 2048);
@@ -467,10 +469,10 @@ TEST(FastRenderTest, KernelValuesLieWithinTheirMarginOfTheReference) {
 }
 
 // Phase steps of every binary exponent a double has, subnormal to the largest, either sign, at
-// frames anywhere up to the kernels' limit of 2^21: every region of the bits of 1 / (2 pi) that the
-// sine's reduction reads, and both ways the shaped waves' phase is reduced.
+// frames anywhere up to the kernels' limit kMaxKernelFrames: every region of the bits of 1 / (2 pi)
+// that the sine's reduction reads, and both ways the shaped waves' phase is reduced.
 TEST(FastRenderTest, KernelValuesLieWithinTheirMarginAtEveryStepExponent) {
-  constexpr int32_t kCount = 1 << 21, kFrames = 6;
+  constexpr int32_t kCount = kMaxKernelFrames, kFrames = 6;
   std::mt19937_64 random(1074);
   double worstShare[4] = {};
   for (int exponent = -1074; exponent <= 1023; ++exponent) {
@@ -500,8 +502,46 @@ TEST(FastRenderTest, ExtendedProductJustBelowAPowerOfTwo) {
   const double harm[kHarmonicCount] = {1};
   for (double step : {9006993101029268.0, -9006993101029268.0}) {
     const ChannelTone tone{wkSin, step, 1.0, harm};
-    EXPECT_LT(WorstShareOfMargin(tone, 2, 1 << 21, 131075, 1), 1);
-    ExpectKernelMatches(tone, 2, 1 << 21, 131070, 10);
+    EXPECT_LT(WorstShareOfMargin(tone, 2, kMaxKernelFrames, 131075, 1), 1);
+    ExpectKernelMatches(tone, 2, kMaxKernelFrames, 131070, 10);
+  }
+}
+
+// A channel has a kernel exactly within the limits the proofs assume, and at those limits every
+// value the kernel decides from still lies within its margin: the last frames of the longest
+// image, and the loudest level allowed, at a phase small enough to rotate and at one far beyond.
+TEST(FastRenderTest, KernelsExistExactlyWithinTheirLimits) {
+  const double harm[kHarmonicCount] = {0.5, 0, 0.25, 0, 0, 0, 0, 0, 0, 0.25};
+  // 16-bit samples, W = 1: the level bound s 2 (W + 1) < kMaxKernelValue is 32767 A < 2^38.
+  const double loud = 0x1p23, tooLoud = 0x1p24;
+  struct Case {
+    const char* name;
+    double step;
+    double amp;
+    int32_t count;
+    bool hasKernel;
+  };
+  const Case cases[] = {
+      {"longest image", 0.1, 1, kMaxKernelFrames, true},
+      {"longest image at a huge phase", 1e300, 1, kMaxKernelFrames, true},
+      {"one frame longer", 0.1, 1, kMaxKernelFrames + 1, false},
+      {"level just within the bound", 0.1, loud, 4096, true},
+      {"level just within at a huge phase", -3e9, loud, 4096, true},
+      {"twice that level", 0.1, tooLoud, 4096, false},
+      {"infinite step", INFINITY, 1, 4096, false},
+      {"undefined step", NAN, 1, 4096, false},
+      {"infinite level", 0.1, INFINITY, 4096, false},
+  };
+  for (const Case& c : cases) {
+    for (int32_t wave : {wkSin, wkTri, wkNok, wkRec}) {
+      const ChannelTone tone{wave, c.step, c.amp, harm};
+      const auto kernel = ChannelKernel::Prepare(tone, 2, c.count);
+      ASSERT_EQ(kernel.has_value(), c.hasKernel) << c.name << ", wave " << wave;
+      if (!kernel) continue;
+      EXPECT_LT(WorstShareOfMargin(tone, 2, c.count, c.count - 64, 64), 1)
+          << c.name << ", wave " << wave;
+      ExpectKernelMatches(tone, 2, c.count, c.count - 64, 64);
+    }
   }
 }
 

@@ -68,8 +68,8 @@ TEST(PeriodReductionTest, FastPhaseIsPhaseInPeriodBitForBit) {
   std::vector<double> values = EveryExponent(3);
   const std::vector<double> near = NearMultiplesOfTwoPi();
   values.insert(values.end(), near.begin(), near.end());
-  // Where the formula gives way to the exact remainder: 2^53 periods.
-  const double limit = static_cast<double>(0x1p53L * kTwoPi);
+  // Where the formula gives way to the exact remainder.
+  const double limit = static_cast<double>(kMaxPeriodsForFormula * kTwoPi);
   double below = limit, above = limit;
   for (int n = 0; n < 64; ++n) {
     below = std::nextafter(below, 0.0);

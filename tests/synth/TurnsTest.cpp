@@ -24,7 +24,7 @@ long double AngleOf(Turns128 t) {
 // exponent reaches).
 TEST(TurnsTest, TurnOfEveryExponentHasTheSineAndCosineOfTheAngle) {
   std::mt19937_64 random(11);
-  for (int e = -1130; e <= 971; ++e) {
+  for (int e = -1130; e <= kMaxTurnsExponent; ++e) {
     const uint64_t s = random() >> 11;  // below 2^53
     const long double angle = std::ldexp(static_cast<long double>(s), e);
     const Turns128 turn = TurnsOf(s, e);
