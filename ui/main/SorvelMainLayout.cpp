@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "FieldView.h"
 #include "JapaneseLocale.h"
 #include "SorvelMain.h"
 #include "ToneSettings.h"
@@ -125,6 +126,7 @@ QLineEdit* PlaceField(TSorvelMain& form, Slot<QLineEdit> slot, QWidget* parent,
   auto* field = Place(form, slot, parent, geometry);
   field->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid black; padding: 0px; }"));
   field->setText(text);
+  ShowFromFirstCharacter(field);
   return field;
 }
 
