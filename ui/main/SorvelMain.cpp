@@ -4,6 +4,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 
+#include "Keyboard.h"
 #include "SorvelGraph.h"
 
 namespace sorvel::ui {
@@ -21,6 +22,7 @@ TSorvelMain::~TSorvelMain() {
 
 void TSorvelMain::AttachPreview(TSorvelGraph* preview) {
   SorvelGraph = preview;
+  if (preview) InstallPreviewKeys(*preview);
 }
 
 bool TSorvelMain::PreviewStereo() const {

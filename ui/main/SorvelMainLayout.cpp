@@ -17,8 +17,10 @@
 #include <utility>
 #include <vector>
 
+#include "Accessibility.h"
 #include "FieldView.h"
 #include "JapaneseLocale.h"
+#include "Keyboard.h"
 #include "SorvelMain.h"
 #include "ToneSettings.h"
 
@@ -295,6 +297,8 @@ void TSorvelMain::BuildLayout() {
   BuildCommandColumn();
   BuildChannelPanels();
   SetKeyboardOrder();
+  InstallKeyboard(*this);
+  DescribeControls(*this);
 }
 
 void TSorvelMain::BuildWindow() {
