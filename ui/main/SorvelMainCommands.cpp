@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "ImageSaver.h"
+#include "SaveDialogSetup.h"
 #include "SorvelGraph.h"
 #include "SorvelMain.h"
 #include "WebPage.h"
@@ -116,6 +117,7 @@ QFileDialog& TSorvelMain::SaveDialog() {
     SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
     SaveDialog1->setFileMode(QFileDialog::AnyFile);
     SaveDialog1->selectFile(QStringLiteral("tmp.wav"));
+    MendSaveDialog(*SaveDialog1);
   }
   return *SaveDialog1;
 }

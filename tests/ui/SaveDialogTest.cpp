@@ -1,0 +1,140 @@
+// SPDX-License-Identifier: MIT
+// The save dialog as a person meets it: a name taken from the completer's suggestions leaves no
+// list behind and tooltips keep working, and the dialog's columns show their titles and values
+// in full.
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCompleter>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolTip>
+#include <QTreeView>
+#include <functional>
+
+#include "ApplicationSetup.h"
+#include "WindowDriver.h"
+
+using namespace sorvel::ui::testing;
+
+namespace {
+
+// What a column's values need: QTreeView hides this measure, its base class offers it.
+int ColumnNeeds(QAbstractItemView* view, int column) {
+  return view->sizeHintForColumn(column);
+}
+
+// A folder with one earlier tone in it, for the dialog to list and the completer to suggest.
+struct Folder {
+  QTemporaryDir dir;
+  QString earlier;
+  Folder() : earlier(dir.filePath("tone-earlier.wav")) {
+    QFile file(earlier);
+    if (file.open(QIODevice::WriteOnly)) file.write("RIFF...");  // 7 bytes, the case seen cut
+  }
+};
+
+QWidget* VisiblePopup() {
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (top->isVisible() && top->windowType() == Qt::Popup) return top;
+  }
+  return nullptr;
+}
+
+// Presses "保存" after a Play and runs `act` on the save dialog, opened on `folder`, once its
+// folder is listed.
+void WithSaveDialog(Windows& w, const Folder& folder, std::function<void(QFileDialog*)> act) {
+  Click(w.main.Bt_Gen);
+  WhenModal([&](QWidget* modal) {
+    [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      QVERIFY(dialog);
+      dialog->setDirectory(folder.dir.path());
+      auto* view = dialog->findChild<QTreeView*>("treeView");
+      QVERIFY(view);
+      QTRY_VERIFY(view->model()->rowCount(view->rootIndex()) == 1);
+      act(dialog);
+    }();
+    // Whatever failed above, the dialog must close for the test to go on.
+    if (modal->isVisible()) static_cast<QDialog*>(modal)->reject();
+  });
+  Click(w.main.Button2);  // returns when the dialog has closed
+}
+
+}  // namespace
+
+class SaveDialogTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { sorvel::ui::PrepareApplication(*qApp); }
+
+  // Typing the start of a name, taking the suggestion with the arrow and Enter, and Enter again
+  // to save: the file is written, no list stays over the main window and the field's hint still
+  // shows on hover.
+  void suggestionTakenLeavesNoListBehind() {
+    Folder folder;
+    Windows w;
+    w.main.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w.main));
+    WithSaveDialog(w, folder, [](QFileDialog* dialog) {
+      auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+      QVERIFY(name && name->completer());
+      QTRY_VERIFY(dialog->isActiveWindow());
+      name->setFocus();
+      name->clear();
+      QTest::keyClicks(name, "tone-e");
+      QAbstractItemView* list = name->completer()->popup();
+      QTRY_VERIFY(list->isVisible());
+      QTest::keyClick(list, Qt::Key_Down);
+      QTest::keyClick(list, Qt::Key_Return);
+      QCOMPARE(name->text(), QStringLiteral("tone-earlier.wav"));
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+      QTRY_VERIFY(!dialog->isVisible());
+    });
+    QCOMPARE(QFileInfo(folder.earlier).size(), qint64(w.ImageBytes().size()));
+    QTest::qWait(200);  // anything the dialog left to the event loop
+    QVERIFY2(!VisiblePopup(),
+             qPrintable(VisiblePopup() ? VisiblePopup()->metaObject()->className() : ""));
+    QVERIFY(!QApplication::activePopupWidget());
+
+    w.main.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w.main));
+    QTest::mouseMove(w.main.Ed_FreqL, {10, 10});
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), w.main.Ed_FreqL->toolTip());
+  }
+
+  // Every column of the list is at least as wide as its title and its values need.
+  void columnsShowTitlesAndValuesInFull() {
+    Folder folder;
+    Windows w;
+    WithSaveDialog(w, folder, [](QFileDialog* dialog) {
+      auto* view = dialog->findChild<QTreeView*>("treeView");
+      QHeaderView* header = view->header();
+      QTRY_VERIFY(ColumnNeeds(view, 1) > 0);
+      for (int column = 0; column < header->count(); ++column) {
+        if (header->isSectionHidden(column)) continue;
+        const QString title = view->model()->headerData(column, Qt::Horizontal).toString();
+        const QString value = view->model()->index(0, column, view->rootIndex()).data().toString();
+        const int needed = std::max(header->sectionSizeHint(column), ColumnNeeds(view, column));
+        QVERIFY2(header->sectionSize(column) >= needed,
+                 qPrintable(QString("%1 / %2: %3 < %4")
+                                .arg(title, value)
+                                .arg(header->sectionSize(column))
+                                .arg(needed)));
+        QVERIFY2(view->viewport()->width() >=
+                     header->sectionViewportPosition(column) + header->sectionSize(column),
+                 qPrintable(title + " runs past the visible list"));
+      }
+    });
+  }
+};
+
+QTEST_MAIN(SaveDialogTest)
+#include "SaveDialogTest.moc"
