@@ -66,8 +66,9 @@ void SorvelStyle::drawControl(ControlElement element, const QStyleOption* option
                               const QWidget* widget) const {
   QProxyStyle::drawControl(element, option, painter, widget);
   if (element == CE_PushButton && (option->state & State_HasFocus)) {
-    DrawFocusFrame(*this, *option, subElementRect(SE_PushButtonFocusRect, option, widget), painter,
-                   widget);
+    // Along the edge, inside the outline: the step buttons are too small for a frame around
+    // their captions.
+    DrawFocusFrame(*this, *option, option->rect, painter, widget);
   }
 }
 

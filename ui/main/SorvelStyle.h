@@ -24,7 +24,7 @@ class SorvelStyle : public QProxyStyle {
                      const QWidget* widget = nullptr) const override;
 
   // Fusion marks a focused push button by a darker outline only, hard to see on teal; it gets the
-  // frame inside its face as well.
+  // frame just inside its outline as well.
   void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                    const QWidget* widget = nullptr) const override;
 
