@@ -110,7 +110,7 @@ class SaveDialogTest : public QObject {
     QCOMPARE(QToolTip::text(), w.main.Ed_FreqL->toolTip());
   }
 
-  // Every column of the list is at least as wide as its title and its values need.
+  // Every column of the list is at least as wide as its title and its values need, all in view.
   void columnsShowTitlesAndValuesInFull() {
     Folder folder;
     Windows w;
@@ -132,6 +132,11 @@ class SaveDialogTest : public QObject {
                      header->sectionViewportPosition(column) + header->sectionSize(column),
                  qPrintable(title + " runs past the visible list"));
       }
+      // A person may still make the dialog narrower; the list then scrolls.
+      const int narrower = dialog->width() - 100;
+      dialog->resize(narrower, dialog->height());
+      QTest::qWait(50);
+      QCOMPARE(dialog->width(), narrower);
     });
   }
 };

@@ -21,8 +21,9 @@ int ColumnNeeds(QAbstractItemView* view, int column) {
 
 // The dialog's columns keep the widths of an English dialog: Japanese titles, sizes ("7 バイト")
 // and dates are cut to "7…ト". Each column other than the name gets what its title and its values
-// need; the dialog grows by whatever the list then lacks.
-void FitColumns(QFileDialog& dialog, QTreeView& view) {
+// need, the name the rest of the list; when `mayWiden`, the dialog grows by whatever the list then
+// lacks.
+void FitColumns(QFileDialog& dialog, QTreeView& view, bool mayWiden) {
   QHeaderView* header = view.header();
   for (int column = 1; column < header->count(); ++column) {
     if (header->isSectionHidden(column)) continue;
@@ -34,10 +35,11 @@ void FitColumns(QFileDialog& dialog, QTreeView& view) {
   const int room = view.viewport()->width() - othersWidth;
   header->resizeSection(0, std::max(room, nameNeeded));
   const int lacking = header->length() - view.viewport()->width();
-  if (lacking > 0) dialog.resize(dialog.width() + lacking, dialog.height());
+  if (mayWiden && lacking > 0) dialog.resize(dialog.width() + lacking, dialog.height());
 }
 
-// Runs FitColumns whenever the dialog is shown or the list is resized.
+// Runs FitColumns whenever the dialog is shown or a folder listed, widening the dialog if need be,
+// and when the list is resized, then leaving the size the person chose alone.
 class ColumnFitter : public QObject {
  public:
   ColumnFitter(QFileDialog& dialog, QTreeView& view)
@@ -46,12 +48,14 @@ class ColumnFitter : public QObject {
     view.viewport()->installEventFilter(this);
   }
 
-  void Fit() { FitColumns(dialog_, view_); }
+  // After the events in hand, once the list has its new size and contents.
+  void FitSoon(bool mayWiden) {
+    QTimer::singleShot(0, this, [this, mayWiden] { FitColumns(dialog_, view_, mayWiden); });
+  }
 
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Show || event->type() == QEvent::Resize) {
-      QTimer::singleShot(0, this, [this] { Fit(); });
-    }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == &dialog_ && event->type() == QEvent::Show) FitSoon(true);
+    if (watched != &dialog_ && event->type() == QEvent::Resize) FitSoon(false);
     return false;
   }
 
@@ -67,7 +71,7 @@ void MendSaveDialog(QFileDialog& dialog) {
     auto* fitter = new ColumnFitter(dialog, *view);
     if (auto* model = qobject_cast<QFileSystemModel*>(view->model())) {
       QObject::connect(model, &QFileSystemModel::directoryLoaded, fitter,
-                       [fitter] { QTimer::singleShot(0, fitter, [fitter] { fitter->Fit(); }); });
+                       [fitter] { fitter->FitSoon(true); });
     }
   }
   // A suggestion taken with Enter can leave the completer's list open after the dialog has gone,
