@@ -61,11 +61,13 @@ template <bool kValues>
   }
 }
 
-// One copy of the kernels per instruction set; the baseline is SSE2, which every x86-64 has.
+// One copy of the kernels per instruction set; the baseline is SSE2, which every x86-64 has. Other
+// architectures have the baseline alone, compiled for the target's default instruction set.
 template <bool kValues>
 BlockResult RunSse2(const KernelParams& k, int32_t first, int32_t n, BlockOutput out) {
   return RunBlock<kValues>(k, first, n, out);
 }
+#if defined(__x86_64__)
 template <bool kValues>
 [[gnu::target("avx2")]] BlockResult RunAvx2(const KernelParams& k, int32_t first, int32_t n,
                                             BlockOutput out) {
@@ -77,23 +79,31 @@ template <bool kValues>
   return RunBlock<kValues>(k, first, n, out);
 }
 
+#endif
+
 template <bool kValues>
-BlockResult Run(SimdLevel level, const KernelParams& k, int32_t first, int32_t n, BlockOutput out) {
+BlockResult Run([[maybe_unused]] SimdLevel level, const KernelParams& k, int32_t first, int32_t n,
+                BlockOutput out) {
+#if defined(__x86_64__)
   switch (level) {
     case SimdLevel::kAvx512:
       return RunAvx512<kValues>(k, first, n, out);
     case SimdLevel::kAvx2:
       return RunAvx2<kValues>(k, first, n, out);
     default:
-      return RunSse2<kValues>(k, first, n, out);
+      break;
   }
+#endif
+  return RunSse2<kValues>(k, first, n, out);
 }
 
 }  // namespace
 
 SimdLevel BestSimdLevel() {
+#if defined(__x86_64__)
   if (__builtin_cpu_supports("avx512f")) return SimdLevel::kAvx512;
   if (__builtin_cpu_supports("avx2")) return SimdLevel::kAvx2;
+#endif
   return SimdLevel::kSse2;
 }
 
@@ -108,7 +118,11 @@ const char* SimdLevelName(SimdLevel level) {
     case SimdLevel::kAvx2:
       return "avx2";
     default:
+#if defined(__x86_64__)
       return "sse2";
+#else
+      return "baseline";
+#endif
   }
 }
 

@@ -13,7 +13,8 @@
 
 namespace sorvel {
 
-// Instruction sets the kernels are compiled for; the processor picks one at run time.
+// Instruction sets the kernels are compiled for; the processor picks one at run time. kSse2 is the
+// baseline: on architectures other than x86-64 it is the target's default set and the only level.
 enum class SimdLevel { kSse2, kAvx2, kAvx512 };
 
 // The widest level this processor (and its operating system) supports.

@@ -14,7 +14,7 @@ using uint128 = unsigned __int128;
 
 // 2 pi in extended precision is P 2^-61 with P a 64-bit integer.
 constexpr uint64_t kTwoPiUnits = static_cast<uint64_t>(kTwoPi * 0x1p61L);
-static_assert(static_cast<long double>(kTwoPiUnits) * 0x1p-61L == kTwoPi);
+static_assert(!kExtendedIsX87 || static_cast<long double>(kTwoPiUnits) * 0x1p-61L == kTwoPi);
 static_assert(kTwoPiUnits >> 63 == 1);
 
 // A finite double of magnitude 2 pi or more is M 2^E with M < 2^53 and -50 <= E <= 971, so
@@ -37,6 +37,7 @@ constexpr auto kPowersOfTwoModulo = PowersOfTwoModulo();
 // mantissa, so the sum rounds v to an integer (to nearest); one step down where that rounded up.
 // Exact, without floorl's switches of the rounding mode.
 long double FloorOfPeriods(long double v) {
+  if constexpr (!kExtendedIsX87) return std::floor(v);
   constexpr long double kIntegerMagic = 0x3p62L;
   if (v == 0) return v;
   const long double nearest = (v + kIntegerMagic) - kIntegerMagic;
@@ -50,7 +51,7 @@ long double FloorOfPeriods(long double v) {
 // of 2^-61, so a long double holds it exactly, as fmodl's own exact result; the sign is x's,
 // zero included.
 long double RemainderTwoPi(double x) {
-  if (!std::isfinite(x) || !(std::fabs(x) >= kTwoPi)) {
+  if (!kExtendedIsX87 || !std::isfinite(x) || !(std::fabs(x) >= kTwoPi)) {
     return std::fmod(static_cast<long double>(x), kTwoPi);  // x itself, or NaN
   }
   const uint64_t bits = std::bit_cast<uint64_t>(x);

@@ -2,8 +2,15 @@
 // The three shaped waveforms, as functions of the phase in radians.
 
 #include <cstdint>
+#include <limits>
 
 namespace sorvel {
+
+// The sample arithmetic is defined in the x87 80-bit format (64-bit significand), which long double
+// is on x86. Elsewhere (arm64: 113-bit quadruple precision) the same code computes within one step
+// of it, not byte for byte, and the shortcuts that rely on the 64-bit significand give way to
+// plain library calls.
+inline constexpr bool kExtendedIsX87 = std::numeric_limits<long double>::digits == 64;
 
 // pi and 2 pi rounded to extended precision.
 inline constexpr long double kPi = 3.14159265358979323846264338327950288L;

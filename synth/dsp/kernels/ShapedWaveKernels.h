@@ -18,7 +18,7 @@ namespace sorvel {
 // 2 pi in extended precision, exactly T1 + T2; T1 has 26 significant bits.
 inline constexpr double kTwoPiHigh = 0x1.921fb58p+2;
 inline constexpr double kTwoPiLow = -0x1.dde973dcbp-25;
-static_assert(static_cast<long double>(kTwoPiHigh) + kTwoPiLow == kTwoPi);
+static_assert(!kExtendedIsX87 || static_cast<long double>(kTwoPiHigh) + kTwoPiLow == kTwoPi);
 inline constexpr double kInverseTwoPi = static_cast<double>(1 / kTwoPi);
 inline constexpr double kInversePi = static_cast<double>(1 / kPi);
 inline constexpr double kTwoOverPiDouble = static_cast<double>(2 / kPi);
