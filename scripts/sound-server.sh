@@ -28,10 +28,19 @@ alive() {
   [ "${stat%% *}" != Z ]
 }
 
+# The server is what the tests record: on a machine busy with builds it must not be the process
+# that waits for the CPU. Root may give it a real-time priority (below the audio threads' own);
+# others get what they may.
+if [ "$(id -u)" -eq 0 ]; then
+  priority=(chrt --fifo 5)
+else
+  priority=()
+fi
+
 launch() {
   local name=$1
   shift
-  nice -n -10 "$@" </dev/null >>"$log" 2>&1 &
+  "${priority[@]}" "$@" </dev/null >>"$log" 2>&1 &
   echo "$name $!" >>"$pids"
 }
 
