@@ -4,13 +4,22 @@
 
 #include <QApplication>
 
+#include <iostream>
+#include <span>
+
 #include "ApplicationSetup.h"
+#include "CommandLine.h"
 #include "SorvelGraph.h"
 #include "SorvelMain.h"
 #include "StartupProbe.h"
 
 int main(int argc, char* argv[]) {
+  if (const auto status = sorvel::AnswerInformationOptions(std::span(argv, argc), std::cout))
+    return *status;
+  // QApplication takes its own options out of argc and argv; the window takes none of its own.
   QApplication app(argc, argv);
+  if (const auto status = sorvel::RefuseLeftoverArguments(std::span(argv, argc), std::cerr))
+    return *status;
   sorvel::ui::PrepareApplication(app);
 
   sorvel::ui::TSorvelMain SorvelMain;

@@ -73,7 +73,9 @@ int main(int argc, char** argv) {
   } catch (const CLI::Success& success) {
     return app.exit(success);
   } catch (const CLI::ParseError& error) {
-    std::cerr << "sorvel-render: " << error.what() << "\n";
+    std::cerr << "sorvel-render: " << error.what() << "\n"
+              << "Usage: sorvel-render [OPTIONS] (-o FILE | --play)\n"
+              << "Run sorvel-render --help for more information.\n";
     return kUsageError;
   }
 

@@ -1,0 +1,57 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: MIT
+"""Both programs answer --help and --version and refuse anything else with a short usage (exit 2).
+The window's answers need no display: they are checked with none at all."""
+
+import os
+import subprocess
+import unittest
+
+SORVEL = os.environ["SORVEL_APP"]
+RENDER = os.environ["SORVEL_RENDER"]
+VERSION = os.environ["SORVEL_VERSION"]
+
+
+def run(program, *args, display=False):
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+    if display:
+        env["QT_QPA_PLATFORM"] = "offscreen"
+    return subprocess.run([program, *args], env=env, capture_output=True, text=True, timeout=30)
+
+
+class CommandLine(unittest.TestCase):
+    def test_help_and_version(self):
+        for program, name in ((SORVEL, "sorvel"), (RENDER, "sorvel-render")):
+            with self.subTest(program=name):
+                version = run(program, "--version")
+                self.assertEqual((version.returncode, version.stdout, version.stderr),
+                                 (0, f"{name} {VERSION}\n", ""))
+                helped = run(program, "--help")
+                self.assertEqual(helped.returncode, 0, helped.stderr)
+                self.assertIn("--version", helped.stdout)
+                self.assertEqual(helped.stderr, "")
+
+    def test_anything_else_is_refused_with_a_short_usage(self):
+        cases = [(SORVEL, "--bogus"), (SORVEL, "tone.wav"), (SORVEL, "--help", "--version"),
+                 (RENDER, "--bogus"), (RENDER, "extra")]
+        for program, *args in cases:
+            with self.subTest(program=os.path.basename(program), args=args):
+                refused = run(program, *args, display=True)
+                self.assertEqual(refused.returncode, 2)
+                self.assertEqual(refused.stdout, "")
+                lines = refused.stderr.splitlines()
+                self.assertTrue(any(line.startswith("Usage: ") for line in lines), refused.stderr)
+                self.assertLessEqual(len(lines), 4, refused.stderr)
+
+    def test_qt_options_still_reach_qt(self):
+        # -platform is Qt's own: taken by Qt, it leaves nothing for the window to refuse, so the
+        # window starts (an unknown platform plugin then ends it with Qt's own message instead).
+        started = run(SORVEL, "-platform", "no-such-platform")
+        self.assertNotEqual(started.returncode, 2)
+        self.assertIn("no-such-platform", started.stderr)
+        self.assertNotIn("Usage: ", started.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
