@@ -29,9 +29,9 @@ alive() {
 }
 
 # The server is what the tests record: on a machine busy with builds it must not be the process
-# that waits for the CPU. Root may give it a real-time priority (below the audio threads' own);
-# others get what they may.
-if [ "$(id -u)" -eq 0 ]; then
+# that waits for the CPU. Where real-time scheduling is allowed (root with CAP_SYS_NICE, which a
+# container may withhold), it gets a low real-time priority, below its audio threads' own.
+if chrt --fifo 5 true 2>/dev/null; then
   priority=(chrt --fifo 5)
 else
   priority=()
