@@ -16,6 +16,7 @@ namespace {
 
 constexpr int kUsageError = 2;
 constexpr int kWriteError = 1;
+constexpr int kBuildError = 1;
 const char* const kExamples = R"(Examples:
   sorvel-render -o a440.wav
       the start-up tone: 440 Hz sine, -10 dB, 8-bit mono, 22050 Hz, 3 s
@@ -91,7 +92,10 @@ int main(int argc, char** argv) {
     return kUsageError;
   }
   panel.SetRB();
-  panel.Play();
+  if (const auto failure = panel.Play()) {
+    std::cerr << "sorvel-render: cannot build the tone: " << failure->reason << "\n";
+    return kBuildError;
+  }
   if (!options.output.empty()) {
     if (const int status = WriteImage(options.output, *state.WaveStream); status != 0)
       return status;

@@ -1,5 +1,6 @@
-// Fuzzes the way from control values to an image: step presses, copies between the frequency
-// fields, any level text, any slider positions and waveforms, any format, then Play. Images are
+// Fuzzes the way from control values to an image through the commands the window runs: step
+// presses, copies between the channels, any level text, any slider positions and waveforms, any
+// format, then Play. Images are
 // cut to a few dozen frames so that each run stays fast.
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -26,7 +27,8 @@ void Require(bool condition) {
   if (!condition) std::abort();
 }
 
-std::shared_ptr<const WaveImage> RenderShort(const TWaveParams& params, const ProgressFn& progress) {
+std::shared_ptr<const WaveImage> RenderShort(const TWaveParams& params,
+                                             const ProgressFn& progress) {
   TWaveParams shortened = params;
   shortened.Count = std::min(params.Count, kMaxFrames);
   auto image = RenderFast(shortened, progress);
@@ -67,12 +69,10 @@ void CheckFields(const HeadlessPanel& panel, const ToneState& state) {
 }
 
 void Play(HeadlessPanel& panel, ToneState& state) {
-  panel.Play(RenderShort);
+  Require(!panel.Play(RenderShort));
   CheckImage(state);
   CheckFields(panel, state);
 }
-
-WaveButtons Buttons(int kind) { return {kind == wkSin, kind == wkTri, kind == wkNok, kind == wkRec}; }
 
 }  // namespace
 
@@ -98,19 +98,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         stepPresses += presses;
         break;
       }
-      case 1:  // a copy button copies the other channel's frequency text
-        panel.freqText[c] = panel.freqText[1 - c];
+      case 1:  // the copy button towards channel c
+        if (c == kRight) {
+          panel.Bt_LtoRClick();
+        } else {
+          panel.Bt_RtoLClick();
+        }
         break;
       case 2:
         panel.TypeLevel(c, input.ConsumeRandomLengthString(80));
         break;
-      case 3:
-        panel.sliders[c][input.ConsumeIntegralInRange(0, 9)] = input.ConsumeIntegralInRange(0, 100);
-        panel.SetSB();
+      case 3: {
+        const int position = input.ConsumeIntegralInRange(0, 100);
+        panel.MoveSlider(c, input.ConsumeIntegralInRange(0, 9), position);
         break;
+      }
       case 4:
-        panel.waveButtons[c] = Buttons(input.ConsumeIntegralInRange(0, 3));
-        panel.SetRB();
+        panel.ClickWave(c, static_cast<TWaveKind>(input.ConsumeIntegralInRange(0, 3)));
         break;
       default:
         Play(panel, state);

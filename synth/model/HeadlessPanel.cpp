@@ -1,5 +1,7 @@
 #include "HeadlessPanel.h"
 
+#include <algorithm>
+
 namespace sorvel {
 
 HeadlessPanel::HeadlessPanel(ToneState& state, char decimalSeparator)
@@ -7,30 +9,29 @@ HeadlessPanel::HeadlessPanel(ToneState& state, char decimalSeparator)
   Initialise(state_.settings);
 }
 
-void HeadlessPanel::SetSB() {
-  ++setSBCount;
-  LevelsFromText(state_.settings, levelText[kLeft], levelText[kRight], separator_);
-  HarmonicsFromSliders(state_.settings, kLeft, sliders[kLeft]);
-  HarmonicsFromSliders(state_.settings, kRight, sliders[kRight]);
+void HeadlessPanel::ClickMono() {
+  if (format.monoChecked) return;  // a radio button already checked fires nothing
+  format.monoChecked = true;
+  commands_.Rb_Ch1Click();
 }
 
-void HeadlessPanel::SetRB() {
-  WaveKindsFromButtons(state_.settings, waveButtons[kLeft], waveButtons[kRight]);
+void HeadlessPanel::ClickStereo() {
+  if (!format.monoChecked) return;
+  format.monoChecked = false;
+  commands_.Rb_Ch2Click();
 }
 
-void HeadlessPanel::Step(Channel c, FrequencyStep step) {
-  freqText[c] = StepFrequency(state_.settings, c, step, separator_);
+// A scroll bar keeps its position within its range.
+void HeadlessPanel::SetSlider(Channel c, int k, int position) {
+  sliders[c][k] = std::clamp(position, 0, kSliderMax);
 }
 
-void HeadlessPanel::TypeLevel(Channel c, const std::string& text) {
-  if (levelText[c] == text) return;
-  levelText[c] = text;
-  SetSB();
+void HeadlessPanel::CheckWaveButton(Channel c, TWaveKind kind) {
+  waveButtons[c] = {kind == wkSin, kind == wkTri, kind == wkNok, kind == wkRec};
 }
 
-void HeadlessPanel::Play(const ImageRenderer& render) {
-  SetSB();
-  GenWave(state_, *this, render);
+void HeadlessPanel::SetHarmonicPanelVisible(Channel c, bool visible) {
+  harmonicPanelVisible[c] = visible;
 }
 
 void HeadlessPanel::SetPlayCaption(PlayCaption value) {

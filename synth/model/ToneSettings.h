@@ -17,7 +17,8 @@ namespace sorvel {
 enum Channel : int { kLeft = 0, kRight = 1 };
 constexpr int kChannelCount = 2;
 
-using SliderPositions = std::array<int, kHarmonicCount>;      // 0..100, index k - 1
+using SliderPositions = std::array<int, kHarmonicCount>;  // 0..kSliderMax, index k - 1
+constexpr int kSliderMax = 100;
 
 struct ToneSettings {
   double Freq[kChannelCount] = {};   // Hz

@@ -16,8 +16,9 @@
 #include <QWidget>
 #include <array>
 #include <string>
+#include <utility>
 
-#include "Generator.h"
+#include "PanelCommands.h"
 #include "PreviewSource.h"
 #include "WavePlayer.h"
 
@@ -27,7 +28,7 @@ namespace sorvel::ui {
 
 class TSorvelGraph;
 
-class TSorvelMain : public QWidget, public PreviewSource, public GenWaveControls {
+class TSorvelMain : public QWidget, public PreviewSource, public PanelControls {
   Q_OBJECT
 
  public:
@@ -50,16 +51,27 @@ class TSorvelMain : public QWidget, public PreviewSource, public GenWaveControls
   // The ten harmonic sliders of channel c, k = 1..10.
   std::array<QScrollBar*, kHarmonicCount> HarmonicSliders(Channel c) const;
 
-  // GenWaveControls: the generator reads the fields and buttons and reports its progress here.
+  // PanelControls: the shared commands read the widgets and show their changes here. Setting a
+  // control through them fires none of the window's handlers; the commands decide which to run.
   char DecimalSeparator() const override;
   std::string FrequencyText(Channel c) const override;
   void SetFrequencyText(Channel c, const std::string& text) override;
   std::string LevelText(Channel c) const override;
   void SetLevelText(Channel c, const std::string& text) override;
+  SliderPositions Sliders(Channel c) const override;
+  void SetSlider(Channel c, int k, int position) override;
+  sorvel::WaveButtons WaveButtonStates(Channel c) const override;
+  void CheckWaveButton(Channel c, TWaveKind kind) override;
   FormatControls Format() const override;
+  void SetHarmonicPanelVisible(Channel c, bool visible) override;
+  void SetRightChannelVisible(bool visible) override;
+  void RedrawPreview() override;  // what the handlers call as Pb_GraphPaint
   void SetCommandsEnabled(bool enabled) override;
   void SetPlayCaption(PlayCaption caption) override;
   void SetProgress(int percent) override;
+
+  // What builds the images; the fast build unless a test puts another in its place.
+  void UseRenderer(ImageRenderer render) { render_ = std::move(render); }
 
   // The player the Play button hands images to.
   WavePlayer& Player() { return player_; }
@@ -92,8 +104,9 @@ class TSorvelMain : public QWidget, public PreviewSource, public GenWaveControls
   void Button15Click();
   void Button16Click();
 
-  // Builds the image if a setting changed since the last build.
-  void GenWave();
+  // Builds the image if a setting changed since the last build; an error box tells when the
+  // machine refused the build. Returns whether the current image is the one the settings ask for.
+  bool GenWave();
   // Hands the current image to the player, which plays it in the background.
   void PlayWave();
 
@@ -194,20 +207,22 @@ class TSorvelMain : public QWidget, public PreviewSource, public GenWaveControls
   void ConnectHandlers();
   void ConnectStepButtons();
   void ConnectWaveButtons();
-  // Runs `handler` when `radio` becomes checked, by a click or from code.
+  // Runs `handler` when `radio` becomes checked by a person.
   void OnChecked(QRadioButton* radio, void (TSorvelMain::*handler)());
-  void Step(Channel c, FrequencyStep step);
-  // The copy buttons: sliders, waveform buttons and both fields from one channel to the other.
-  void CopyChannel(Channel from, Channel to);
-  std::array<QRadioButton*, 4> WaveButtons(Channel c) const;  // sine, triangle, sawtooth, rectangle
+  // Connects a widget's change signal to `handler`, which then runs for a person's changes only:
+  // changes made through PanelControls are the shared commands' to fire.
+  template <class Sender, class Signal>
+  void OnPersonChange(Sender* sender, Signal signal, void (TSorvelMain::*handler)());
+  void ShowBuildError(const BuildFailure& failure);
+  std::array<QRadioButton*, 4> WaveRadios(Channel c) const;  // sine, triangle, sawtooth, rectangle
   QLineEdit* FrequencyField(Channel c) const { return c == kLeft ? Ed_FreqL : Ed_FreqR; }
   QLineEdit* LevelField(Channel c) const { return c == kLeft ? Ed_VL : Ed_VR; }
   // SaveDialog1, created on first use so that start-up does not pay for it.
   QFileDialog& SaveDialog();
-  // What the handlers call as Pb_GraphPaint: redraws the preview, shown or hidden.
-  void RedrawPreview();
-
   ToneState tone_;
+  PanelCommands commands_{tone_, *this};
+  ImageRenderer render_ = RenderFast;
+  bool settingFromCommands_ = false;  // a PanelControls setter is changing a widget
   WavePlayer player_;
   QPointer<TSorvelGraph> SorvelGraph;
   QPointer<QFileDialog> SaveDialog1;

@@ -26,11 +26,24 @@ QString ToQt(const std::string& text) {
   return QString::fromStdString(text);
 }
 
+// Marks a widget change as made by the shared commands for as long as it lasts.
+class QuietChange {
+ public:
+  explicit QuietChange(bool& flag) : flag_(flag), saved_(flag) { flag_ = true; }
+  ~QuietChange() { flag_ = saved_; }
+  QuietChange(const QuietChange&) = delete;
+  QuietChange& operator=(const QuietChange&) = delete;
+
+ private:
+  bool& flag_;
+  bool saved_;
+};
+
 }  // namespace
 
-// Wiring. Every handler runs on the same signals whether a person or the code changes the
-// control: a text or a slider position set from code fires it, and so does a radio button
-// checked from code (the copy buttons rely on all three).
+// Wiring. A person's change of a control fires its handler through the widget's signal; a change
+// the shared commands make through PanelControls does not, since the commands fire the handler
+// themselves, only when the value really changes, exactly as for the headless panel.
 
 void TSorvelMain::ConnectHandlers() {
   connect(Bt_Gen, &QPushButton::clicked, this, &TSorvelMain::Bt_GenClick);
@@ -45,22 +58,29 @@ void TSorvelMain::ConnectHandlers() {
   ConnectWaveButtons();
   for (Channel c : {kLeft, kRight}) {
     for (QScrollBar* slider : HarmonicSliders(c)) {
-      connect(slider, &QScrollBar::valueChanged, this, &TSorvelMain::SetSB);
+      OnPersonChange(slider, &QScrollBar::valueChanged, &TSorvelMain::SetSB);
     }
-    connect(LevelField(c), &QLineEdit::textChanged, this, &TSorvelMain::SetSB);
+    OnPersonChange(LevelField(c), &QLineEdit::textChanged, &TSorvelMain::SetSB);
   }
   ConnectStepButtons();
 }
 
+template <class Sender, class Signal>
+void TSorvelMain::OnPersonChange(Sender* sender, Signal signal, void (TSorvelMain::*handler)()) {
+  connect(sender, signal, this, [this, handler] {
+    if (!settingFromCommands_) (this->*handler)();
+  });
+}
+
 void TSorvelMain::OnChecked(QRadioButton* radio, void (TSorvelMain::*handler)()) {
   connect(radio, &QRadioButton::toggled, this, [this, handler](bool checked) {
-    if (checked) (this->*handler)();
+    if (checked && !settingFromCommands_) (this->*handler)();
   });
 }
 
 void TSorvelMain::ConnectWaveButtons() {
   for (Channel c : {kLeft, kRight}) {
-    for (QRadioButton* radio : WaveButtons(c)) OnChecked(radio, &TSorvelMain::SetRB);
+    for (QRadioButton* radio : WaveRadios(c)) OnChecked(radio, &TSorvelMain::SetRB);
   }
 }
 
@@ -76,7 +96,7 @@ void TSorvelMain::ConnectStepButtons() {
   for (const auto& [button, handler] : steps) connect(button, &QPushButton::clicked, this, handler);
 }
 
-std::array<QRadioButton*, 4> TSorvelMain::WaveButtons(Channel c) const {
+std::array<QRadioButton*, 4> TSorvelMain::WaveRadios(Channel c) const {
   if (c == kLeft) return {Rb_LSIN, Rb_LTRI, Rb_LNOK, Rb_LREC};
   return {Rb_RSIN, Rb_RTRI, Rb_RNOK, Rb_RREC};
 }
@@ -84,13 +104,27 @@ std::array<QRadioButton*, 4> TSorvelMain::WaveButtons(Channel c) const {
 // Play, save, exit, web.
 
 void TSorvelMain::Bt_GenClick() {
-  SetSB();
-  GenWave();
-  PlayWave();
+  if (GenWave()) PlayWave();
 }
 
-void TSorvelMain::GenWave() {
-  sorvel::GenWave(tone_, *this);
+// SetSB and the build run together in the shared commands, so the window builds exactly what the
+// headless renderer builds for the same controls.
+bool TSorvelMain::GenWave() {
+  const auto failure = commands_.Play(render_);
+  if (failure) ShowBuildError(*failure);
+  return !failure;
+}
+
+// The build was refused by the machine, not by the settings: say so, and leave everything as it
+// was. The message is the window's own, in one language, as the save errors are.
+void TSorvelMain::ShowBuildError(const BuildFailure& failure) {
+  const QString message =
+      failure.kind == BuildFailure::Kind::kOutOfMemory
+          ? QStringLiteral("メモリが足りないため、音を生成できません")
+          : QStringLiteral("計算用のスレッドを開始できないため、音を生成できません");
+  QMessageBox box(QMessageBox::Critical, QStringLiteral("Sorvel"), message, QMessageBox::Ok, this);
+  box.setObjectName(QStringLiteral("BuildErrorBox"));
+  box.exec();
 }
 
 void TSorvelMain::PlayWave() {
@@ -148,120 +182,65 @@ void TSorvelMain::Button17Click() {
   QDesktopServices::openUrl(WebPage());
 }
 
-// Channel mode, waveform, levels and harmonics.
+// Channel mode, waveform, levels, harmonics, steps and copies: the shared commands.
 
 void TSorvelMain::Rb_Ch1Click() {
-  if (Rb_Ch1->isChecked()) {
-    Pl_R->hide();
-    Bt_RtoL->hide();
-    Bt_LtoR->hide();
-  }
-  RedrawPreview();
+  commands_.Rb_Ch1Click();
 }
-
 void TSorvelMain::Rb_Ch2Click() {
-  if (Rb_Ch2->isChecked()) {
-    Pl_R->show();
-    Bt_RtoL->show();
-    Bt_LtoR->show();
-  }
-  RedrawPreview();
+  commands_.Rb_Ch2Click();
 }
-
 void TSorvelMain::SetRB() {
-  Pl_LSIN->setVisible(Rb_LSIN->isChecked());
-  Pl_RSIN->setVisible(Rb_RSIN->isChecked());
-  sorvel::WaveButtons buttons[kChannelCount];
-  for (Channel c : {kLeft, kRight}) {
-    const auto radios = WaveButtons(c);
-    buttons[c] = {radios[0]->isChecked(), radios[1]->isChecked(), radios[2]->isChecked(),
-                  radios[3]->isChecked()};
-  }
-  WaveKindsFromButtons(tone_.settings, buttons[kLeft], buttons[kRight]);
-  RedrawPreview();
+  commands_.SetRB();
 }
-
 void TSorvelMain::SetSB() {
-  LevelsFromText(tone_.settings, LevelText(kLeft), LevelText(kRight), DecimalSeparator());
-  for (Channel c : {kLeft, kRight}) {
-    SliderPositions positions{};
-    const auto sliders = HarmonicSliders(c);
-    for (int k = 0; k < kHarmonicCount; ++k) positions[k] = sliders[k]->value();
-    HarmonicsFromSliders(tone_.settings, c, positions);
-  }
-  RedrawPreview();
+  commands_.SetSB();
 }
-
-// Frequency steps: the field shows the new value with two decimals; the picture does not depend
-// on the frequency, so the preview is left alone.
-
-void TSorvelMain::Step(Channel c, FrequencyStep step) {
-  FrequencyField(c)->setText(ToQt(StepFrequency(tone_.settings, c, step, DecimalSeparator())));
+void TSorvelMain::Bt_LtoRClick() {
+  commands_.Bt_LtoRClick();
+}
+void TSorvelMain::Bt_RtoLClick() {
+  commands_.Bt_RtoLClick();
 }
 
 void TSorvelMain::Button13Click() {
-  Step(kLeft, FrequencyStep::kPlusOne);
+  commands_.Step(kLeft, FrequencyStep::kPlusOne);
 }
 void TSorvelMain::Button14Click() {
-  Step(kLeft, FrequencyStep::kMinusOne);
+  commands_.Step(kLeft, FrequencyStep::kMinusOne);
 }
 void TSorvelMain::Button4Click() {
-  Step(kLeft, FrequencyStep::kSharp);
+  commands_.Step(kLeft, FrequencyStep::kSharp);
 }
 void TSorvelMain::Button5Click() {
-  Step(kLeft, FrequencyStep::kFlat);
+  commands_.Step(kLeft, FrequencyStep::kFlat);
 }
 void TSorvelMain::Button10Click() {
-  Step(kLeft, FrequencyStep::kDouble);
+  commands_.Step(kLeft, FrequencyStep::kDouble);
 }
 void TSorvelMain::Button9Click() {
-  Step(kLeft, FrequencyStep::kHalve);
+  commands_.Step(kLeft, FrequencyStep::kHalve);
 }
 void TSorvelMain::Button16Click() {
-  Step(kRight, FrequencyStep::kPlusOne);
+  commands_.Step(kRight, FrequencyStep::kPlusOne);
 }
 void TSorvelMain::Button15Click() {
-  Step(kRight, FrequencyStep::kMinusOne);
+  commands_.Step(kRight, FrequencyStep::kMinusOne);
 }
 void TSorvelMain::Button6Click() {
-  Step(kRight, FrequencyStep::kSharp);
+  commands_.Step(kRight, FrequencyStep::kSharp);
 }
 void TSorvelMain::Button7Click() {
-  Step(kRight, FrequencyStep::kFlat);
+  commands_.Step(kRight, FrequencyStep::kFlat);
 }
 void TSorvelMain::Button12Click() {
-  Step(kRight, FrequencyStep::kDouble);
+  commands_.Step(kRight, FrequencyStep::kDouble);
 }
 void TSorvelMain::Button11Click() {
-  Step(kRight, FrequencyStep::kHalve);
+  commands_.Step(kRight, FrequencyStep::kHalve);
 }
 
-// Copying a channel. Each control is set in turn and fires its own handler when its value really
-// changes; the frequency field is copied as text, so the target's stored frequency stays until
-// the next Play reads the field back.
-
-void TSorvelMain::CopyChannel(Channel from, Channel to) {
-  const auto source = HarmonicSliders(from);
-  const auto target = HarmonicSliders(to);
-  for (int k = 0; k < kHarmonicCount; ++k) target[k]->setValue(source[k]->value());
-  const auto sourceWave = WaveButtons(from);
-  const auto targetWave = WaveButtons(to);
-  for (size_t i = 0; i < targetWave.size(); ++i) {
-    targetWave[i]->setChecked(sourceWave[i]->isChecked());
-  }
-  FrequencyField(to)->setText(FrequencyField(from)->text());
-  LevelField(to)->setText(LevelField(from)->text());
-  SetRB();
-}
-
-void TSorvelMain::Bt_LtoRClick() {
-  CopyChannel(kLeft, kRight);
-}
-void TSorvelMain::Bt_RtoLClick() {
-  CopyChannel(kRight, kLeft);
-}
-
-// The generator's view of the controls.
+// The controls as the shared commands see them.
 
 char TSorvelMain::DecimalSeparator() const {
   const QString point = QLocale::system().decimalPoint();
@@ -273,6 +252,7 @@ std::string TSorvelMain::FrequencyText(Channel c) const {
 }
 
 void TSorvelMain::SetFrequencyText(Channel c, const std::string& text) {
+  QuietChange quiet(settingFromCommands_);
   FrequencyField(c)->setText(ToQt(text));
 }
 
@@ -281,7 +261,41 @@ std::string TSorvelMain::LevelText(Channel c) const {
 }
 
 void TSorvelMain::SetLevelText(Channel c, const std::string& text) {
-  LevelField(c)->setText(ToQt(text));  // fires SetSB when the text changes
+  QuietChange quiet(settingFromCommands_);
+  LevelField(c)->setText(ToQt(text));
+}
+
+SliderPositions TSorvelMain::Sliders(Channel c) const {
+  SliderPositions positions{};
+  const auto sliders = HarmonicSliders(c);
+  for (int k = 0; k < kHarmonicCount; ++k) positions[k] = sliders[k]->value();
+  return positions;
+}
+
+void TSorvelMain::SetSlider(Channel c, int k, int position) {
+  QuietChange quiet(settingFromCommands_);
+  HarmonicSliders(c)[k]->setValue(position);
+}
+
+sorvel::WaveButtons TSorvelMain::WaveButtonStates(Channel c) const {
+  const auto radios = WaveRadios(c);
+  return {radios[0]->isChecked(), radios[1]->isChecked(), radios[2]->isChecked(),
+          radios[3]->isChecked()};
+}
+
+void TSorvelMain::CheckWaveButton(Channel c, TWaveKind kind) {
+  QuietChange quiet(settingFromCommands_);
+  WaveRadios(c)[kind]->setChecked(true);  // auto-exclusive: the channel's others uncheck
+}
+
+void TSorvelMain::SetHarmonicPanelVisible(Channel c, bool visible) {
+  (c == kLeft ? Pl_LSIN : Pl_RSIN)->setVisible(visible);
+}
+
+void TSorvelMain::SetRightChannelVisible(bool visible) {
+  Pl_R->setVisible(visible);
+  Bt_RtoL->setVisible(visible);
+  Bt_LtoR->setVisible(visible);
 }
 
 FormatControls TSorvelMain::Format() const {
