@@ -13,13 +13,13 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 for file in usr/bin/sorvel usr/bin/sorvel-render usr/libexec/sorvel/sorvel-play; do
   [ -x "$root/$file" ] || fail "$file is not installed as a program"
 done
-for file in usr/share/applications/sorvel.desktop usr/share/icons/hicolor/scalable/apps/sorvel.svg \
+for file in usr/share/applications/io.github.sorvel.Sorvel.desktop usr/share/icons/hicolor/scalable/apps/sorvel.svg \
             usr/share/icons/hicolor/48x48/apps/sorvel.png usr/share/icons/hicolor/128x128/apps/sorvel.png \
             usr/share/man/man1/sorvel.1.gz usr/share/man/man1/sorvel-render.1.gz \
             usr/share/sorvel/FromSorvel.html; do
   [ -s "$root/$file" ] || fail "$file is missing"
 done
-desktop-file-validate "$root/usr/share/applications/sorvel.desktop" || fail "desktop entry"
+desktop-file-validate "$root/usr/share/applications/io.github.sorvel.Sorvel.desktop" || fail "desktop entry"
 zcat "$root/usr/share/man/man1/sorvel-render.1.gz" | grep -q "^.SH EXAMPLES" || fail "manual page"
 
 "$root/usr/bin/sorvel-render" --bits 16 --wave-l triangle -o "$root/installed.wav"
