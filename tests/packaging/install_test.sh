@@ -13,7 +13,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 for file in usr/bin/sorvel usr/bin/sorvel-render usr/libexec/sorvel/sorvel-play; do
   [ -x "$root/$file" ] || fail "$file is not installed as a program"
 done
-for file in usr/share/applications/io.github.sorvel.Sorvel.desktop usr/share/icons/hicolor/scalable/apps/sorvel.svg \
+for file in usr/share/applications/io.github.sorvel.Sorvel.desktop \
+            usr/share/icons/hicolor/scalable/apps/sorvel.svg \
             usr/share/icons/hicolor/48x48/apps/sorvel.png usr/share/icons/hicolor/128x128/apps/sorvel.png \
             usr/share/man/man1/sorvel.1.gz usr/share/man/man1/sorvel-render.1.gz \
             usr/share/sorvel/FromSorvel.html; do
