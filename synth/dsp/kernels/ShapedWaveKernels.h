@@ -37,15 +37,6 @@ inline double ShapedPhaseMargin(double maxPhase) {
   return (kShapedPhasePerRadian * maxPhase + kShapedPhaseBound) * kMarginSlack;
 }
 
-// The phase beyond T = kMaxRotationPhase. The phase bound above grows with T and would leave most
-// samples undecided. Instead each frame's phase is the reference's own, p_ref = PhaseInPeriod(x)
-// for x = (double)(i step in extended precision), computed by FastPhaseInPeriod: the same extended
-// steps in constant time, equal to PhaseInPeriod bit for bit. Rounded to a double it is within
-// dp = 2^-50 = kReferencePhaseBound of p_ref (|p_ref| < 8). From there the values are as below
-// with no period edge to respect, as p_ref is already the reduced phase the reference evaluates
-// Tri, Nok or Rec at, even where it lies just outside [0, 2 pi).
-inline constexpr double kReferencePhaseMargin = kReferencePhaseBound * kMarginSlack;
-
 // The values. Rec is also decided only at least 2 dp away from pi, and its two samples come from
 // the reference encoding itself. Both branches of Tri are 1 - |2p / pi - 2|, which the kernel
 // evaluates as such, so no choice of branch near pi can differ. The double Tri and Nok are then
@@ -113,6 +104,15 @@ template <int32_t kWave, bool kValues, bool kGivenPhase = false>
   }
   return undecided;
 }
+
+// The phase beyond T = kMaxRotationPhase. The phase bound above grows with T and would leave most
+// samples undecided. Instead each frame's phase is the reference's own, p_ref = PhaseInPeriod(x)
+// for x = (double)(i step in extended precision), computed by FastPhaseInPeriod: the same extended
+// steps in constant time, equal to PhaseInPeriod bit for bit. Rounded to a double it is within
+// dp = 2^-50 = kReferencePhaseBound of p_ref (|p_ref| < 8). From there the values are as above
+// with no period edge to respect, as p_ref is already the reduced phase the reference evaluates
+// Tri, Nok or Rec at, even where it lies just outside [0, 2 pi).
+inline constexpr double kReferencePhaseMargin = kReferencePhaseBound * kMarginSlack;
 
 // Shaped waves at any phase: the reference's own phase of each frame, computed in extended
 // precision as it does, then the vector kernel on those phases.
