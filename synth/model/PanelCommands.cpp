@@ -113,7 +113,8 @@ std::optional<BuildFailure> PanelCommands::Play(const ImageRenderer& render) {
   } catch (const std::bad_alloc&) {
     return BuildFailure{BuildFailure::Kind::kOutOfMemory, "not enough memory for the image"};
   } catch (const std::system_error& error) {
-    return BuildFailure{BuildFailure::Kind::kNoThreads, error.code().message()};
+    return BuildFailure{BuildFailure::Kind::kNoThreads,
+                        "no thread could be started (" + error.code().message() + ")"};
   }
   return std::nullopt;
 }

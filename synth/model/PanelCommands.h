@@ -50,7 +50,7 @@ class PanelControls {
 // compute it. The previous image stays current and the next Play tries again.
 struct BuildFailure {
   enum class Kind { kOutOfMemory, kNoThreads } kind;
-  std::string reason;  // the system's words, in English
+  std::string reason;  // in English, for a log or a terminal
 };
 
 class PanelCommands {

@@ -190,5 +190,53 @@ class AtomicWrites(Workspace):
         self.assertEqual(os.listdir(self.dir), ["existing.wav"])
 
 
+WORST_CASE = ["--channels", "2", "--bits", "16", "--rate", "44100", "--seconds", "30"]
+
+
+def under_address_limit(kib, *args):
+    return subprocess.run(
+        ["prlimit", f"--as={kib * 1024}", RENDER, *args], capture_output=True, timeout=120
+    )
+
+
+def sanitized():
+    """AddressSanitizer reserves terabytes of shadow memory: an address-space limit means nothing."""
+    with open(RENDER, "rb") as f:
+        return b"AddressSanitizer" in f.read()
+
+
+class BuildFailures(Workspace):
+    def smallest_limit_for_a_small_image(self, out):
+        """The least address space, in MiB steps, in which a one-second tone renders."""
+        low, high = 1, 4096
+        while low < high:
+            mid = (low + high) // 2
+            if under_address_limit(mid * 1024, "--seconds", "1", "-o", out).returncode == 0:
+                high = mid
+            else:
+                low = mid + 1
+        return low * 1024
+
+    @unittest.skipIf(sanitized(), "not applicable to a sanitizer build")
+    def test_the_largest_image_beyond_the_address_space_writes_nothing(self):
+        limit = self.smallest_limit_for_a_small_image(self.path("small.wav"))
+        existing = self.path("existing.wav")
+        with open(existing, "wb") as f:
+            f.write(b"old contents")
+        for target in (existing, self.path("new.wav")):
+            with self.subTest(target=target):
+                result = under_address_limit(limit, *WORST_CASE, "-o", target)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                lines = result.stderr.decode().splitlines()
+                self.assertEqual(len(lines), 1, lines)
+                self.assertRegex(lines[0], r"^sorvel-render: cannot build the tone: \S")
+        self.assertEqual(read_bytes(existing), b"old contents")
+        self.assertEqual(sorted(os.listdir(self.dir)), ["existing.wav", "small.wav"])
+        # Given room, the same command builds it.
+        result = under_address_limit(limit + 64 * 1024, *WORST_CASE, "-o", self.path("new.wav"))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(os.path.getsize(self.path("new.wav")), 5292044)
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)
