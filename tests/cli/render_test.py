@@ -139,8 +139,10 @@ class Refusals(Workspace):
                 result = render(*extra, "-o", out)
                 self.assertEqual(result.returncode, 2)
                 lines = result.stderr.decode().strip().splitlines()
-                self.assertEqual(len(lines), 1, lines)
                 self.assertIn(option, lines[0])
+                # One line of complaint; a command line that does not parse also gets the usage.
+                self.assertTrue(all(line.startswith(("Usage: ", "Run sorvel-render --help"))
+                                    for line in lines[1:]), lines)
                 self.assertEqual(read_bytes(out), b"keep me")
         self.assertEqual(os.listdir(self.dir), ["existing.wav"])
 
