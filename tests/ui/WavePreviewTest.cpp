@@ -20,7 +20,9 @@ using namespace sorvel::ui;
 namespace {
 
 // A polygon from a list of points (QPolygon's own list constructors are ambiguous for clang).
-QPolygon Polygon(std::initializer_list<QPoint> points) { return QPolygon(QList<QPoint>(points)); }
+QPolygon Polygon(std::initializer_list<QPoint> points) {
+  return QPolygon(QList<QPoint>(points));
+}
 
 const QColor kUnpainted(255, 0, 255);
 constexpr long double kPiHere = 3.141592653589793238462643383279502884L;
@@ -31,11 +33,12 @@ ToneSettings StartSettings() {
   return s;
 }
 
-QImage Render(int width, int height, const ToneSettings& settings, bool stereo) {
+QImage Render(int width, int height, const ToneSettings& settings, bool stereo,
+              PreviewPixels pixels = {}) {
   QImage image(width, height, QImage::Format_RGB32);
   image.fill(kUnpainted);
   QPainter painter(&image);
-  DrawWavePreview(painter, width, height, settings, stereo);
+  DrawWavePreview(painter, width, height, settings, stereo, pixels);
   return image;
 }
 
@@ -55,8 +58,8 @@ long double Shape(int wave, long double p) {
 }
 
 // Row of vertex i of channel c's curve, from its zero line and the scaled value.
-int ExpectedRow(const ToneSettings& s, int c, int i, int width, int height) {
-  const int n = width - 20;
+int ExpectedRow(const ToneSettings& s, int c, int i, int width, int height, int margin = 10) {
+  const int n = width - 2 * margin;
   const long double phase = 4 * kPiHere * i / n;
   long double value = 0;
   if (s.Wave[c] == sorvel::wkSin) {
@@ -261,6 +264,76 @@ class WavePreviewTest : public QObject {
     for (int x : {10, width / 2, width - 10}) {
       if (x >= 0 && x < width) QCOMPARE(image.pixelColor(x, 0), kPreviewGrid);
     }
+  }
+
+  void deviceResolution_data() {
+    QTest::addColumn<double>("ratio");
+    QTest::addColumn<int>("margin");
+    QTest::addColumn<int>("pen");
+    QTest::addColumn<bool>("rectangle");
+    // The box is 479 x 156 logical pixels; the canvas is that times the ratio, rounded.
+    QTest::newRow("1.5, start state") << 1.5 << 15 << 2 << false;
+    QTest::newRow("1.5, rectangle 0 dB") << 1.5 << 15 << 2 << true;
+    QTest::newRow("2, start state") << 2.0 << 20 << 2 << false;
+    QTest::newRow("2, rectangle 0 dB") << 2.0 << 20 << 2 << true;
+    QTest::newRow("3, start state") << 3.0 << 30 << 3 << false;
+    QTest::newRow("1.25: pen of 1") << 1.25 << 13 << 1 << false;
+  }
+
+  // At a device pixel ratio the picture is computed on the device pixels: lengths scaled, a vertex
+  // in every device column, heights rounded to device pixels, lines as wide as the pen.
+  void deviceResolution() {
+    QFETCH(double, ratio);
+    QFETCH(int, margin);
+    QFETCH(int, pen);
+    QFETCH(bool, rectangle);
+    const PreviewPixels pixels = PreviewPixelsAt(ratio);
+    QCOMPARE(pixels.margin, margin);
+    QCOMPARE(pixels.pen, pen);
+
+    const QSize size = QSize(479, 156) * ratio;
+    const int width = size.width(), height = size.height(), back = (pen - 1) / 2;
+    ToneSettings s = StartSettings();
+    if (rectangle) {
+      s.Wave[0] = s.Wave[1] = sorvel::wkRec;
+      s.Amp[0] = 1.0;
+    }
+    const QImage image = Render(width, height, s, true, pixels);
+    QVERIFY(OnlyColours(image,
+                        {kPreviewBackground, kPreviewGrid, kPreviewLeftCurve, kPreviewRightCurve}));
+
+    // Grid strips exactly `pen` pixels wide, away from the curves.
+    for (int y : {height / 4, 3 * height / 4}) {
+      QCOMPARE(image.pixelColor(0, y - back - 1), kPreviewBackground);
+      for (int t = 0; t < pen; ++t) QCOMPARE(image.pixelColor(0, y - back + t), kPreviewGrid);
+      QCOMPARE(image.pixelColor(0, y - back + pen), kPreviewBackground);
+    }
+    for (int x : {margin, width / 2, width - margin}) {
+      QCOMPARE(image.pixelColor(x - back - 1, 1), kPreviewBackground);
+      for (int t = 0; t < pen; ++t) QCOMPARE(image.pixelColor(x - back + t, 1), kPreviewGrid);
+      QCOMPARE(image.pixelColor(x - back + pen, 1), kPreviewBackground);
+    }
+
+    // Every vertex but the last, at its own device column, with the pen's square around it.
+    // Vertices at a multiple of pi are left out for the rectangle: which level the jump takes
+    // there rests on the last bit of the phase, which this test's arithmetic does not copy.
+    const int n = width - 2 * margin;
+    bool stepsAtOddColumns = false, stepsAtEvenColumns = false;
+    for (int i = 0; i < n; ++i) {
+      if (rectangle && (4 * i) % n == 0) continue;
+      const int row = ExpectedRow(s, 0, i, width, height, margin);
+      for (int t = 0; t < pen; ++t) {
+        QCOMPARE(image.pixelColor(margin + i - back + t, row - back + t), kPreviewLeftCurve);
+      }
+      if (i > 0 && row != ExpectedRow(s, 0, i - 1, width, height, margin)) {
+        ((margin + i) % 2 ? stepsAtOddColumns : stepsAtEvenColumns) = true;
+      }
+      const int right = ExpectedRow(s, 1, i, width, height, margin);
+      QCOMPARE(image.pixelColor(margin + i, right), kPreviewRightCurve);
+    }
+    // A picture drawn in logical pixels and doubled would step only between column pairs; at
+    // device resolution the sine steps in single device columns.
+    if (!rectangle) QVERIFY(stepsAtOddColumns && stepsAtEvenColumns);
   }
 
   // The pixels a moving pen covers: each line from its start up to, not including, its end.

@@ -1,8 +1,9 @@
 #pragma once
 // A widget that shows an image its owner draws: the owner may draw at any time, shown or hidden,
-// and is asked for a new picture whenever the box changes size.
+// and is asked for a new picture whenever the box changes size or device pixel ratio.
 
 #include <QImage>
+#include <QSize>
 #include <QWidget>
 
 namespace sorvel::ui {
@@ -13,8 +14,9 @@ class PaintBox : public QWidget {
  public:
   explicit PaintBox(QWidget* parent = nullptr);
 
-  // The drawing surface, always the size of the box (null while the box has no area). What is
-  // drawn on it shows once Present is called.
+  // The drawing surface in device pixels: the box's size times its device pixel ratio, rounded
+  // as Qt rounds the window's own surface, so each canvas pixel lands on one pixel of the screen
+  // (null while the box has no area). What is drawn on it shows once Present is called.
   QImage& Canvas();
   // Schedules the canvas to be shown.
   void Present() { update(); }
@@ -28,6 +30,8 @@ class PaintBox : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  QSize CanvasSize() const;
+
   QImage canvas_;
 };
 

@@ -26,8 +26,9 @@ void TSorvelGraph::Pb_GraphPaint() {
   QImage& canvas = Pb_Graph->Canvas();
   if (canvas.isNull()) return;
   QPainter painter(&canvas);
+  // The canvas is in device pixels: the picture is drawn at the screen's own resolution.
   DrawWavePreview(painter, canvas.width(), canvas.height(), source_.PreviewSettings(),
-                  source_.PreviewStereo());
+                  source_.PreviewStereo(), PreviewPixelsAt(Pb_Graph->devicePixelRatio()));
   painter.end();
   Pb_Graph->Present();
 }

@@ -1,36 +1,31 @@
 #include "WavePreview.h"
 
 #include <QPainter>
-#include <QPen>
+#include <QRect>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "PenLine.h"
 #include "Waveforms.h"
 
-// Pixel semantics. The picture is defined in terms of a pen that moves over pixel
-// coordinates: a filled rectangle from (l, t) to (r, b) covers the pixels l..r-1 x t..b-1, and a
-// line from one point to another covers the pixels from the first up to, but not including, the
-// second, so a polyline leaves out its very last vertex. With a 1-pixel pen and no antialiasing
-// Qt puts an integer point (x, y) on pixel (x, y), but its stroker includes or excludes line ends
-// depending on the cap style and the direction of the line, and it may shift a vertex by a pixel
-// where segments of different slope meet. So:
-// - rectangles are filled with fillRect over exactly the covered pixels;
-// - grid lines are drawn with a flat cap, which for a line running right or down covers exactly
-//   the start up to the end exclusive;
-// - each curve is turned into its pixels by PolylinePixels and drawn point by point, so every
-//   vertex lands where the arithmetic puts it and the last one is left out.
+// Pixel semantics. The picture is defined in terms of a pen that moves over pixel coordinates:
+// a filled rectangle from (l, t) to (r, b) covers the pixels l..r-1 x t..b-1, and a line from one
+// point to another covers the pixels from the first up to, but not including, the second, so a
+// polyline leaves out its very last vertex. Qt's stroker includes or excludes line ends depending
+// on the cap style and the direction of the line, and it may shift a vertex by a pixel where
+// segments of different slope meet; a wide pen's pixels depend on its antialiasing and cap. So
+// every pixel is filled as a rectangle: a grid line as one strip as wide as the pen, each curve
+// as the pen's square at every pixel PolylinePixels gives, so every vertex lands where the
+// arithmetic puts it and the last one is left out.
 
 namespace sorvel::ui {
 namespace {
 
-constexpr int kMargin = 10;  // pixels between the picture's sides and the plot area
-
-QPen OnePixelPen(const QColor& colour, Qt::PenCapStyle cap) {
-  QPen pen(colour, 1);
-  pen.setCosmetic(true);
-  pen.setCapStyle(cap);
-  return pen;
+// The square a pen `width` pixels wide covers where a 1-pixel pen covers `pixel`.
+QRect PenSquare(QPoint pixel, int width) {
+  const int back = (width - 1) / 2;
+  return QRect(pixel.x() - back, pixel.y() - back, width, width);
 }
 
 // The rectangle from (left, top) to (right, bottom) filled with pen and brush of one colour.
@@ -39,23 +34,29 @@ void FillRectangle(QPainter& painter, int left, int top, int right, int bottom,
   painter.fillRect(QRect(left, top, right - left, bottom - top), colour);
 }
 
-void DrawGrid(QPainter& painter, int width, int height) {
-  painter.setPen(OnePixelPen(kPreviewGrid, Qt::FlatCap));
-  for (int y : {height / 4, (3 * height) / 4}) painter.drawLine(0, y, width, y);
-  for (int x : {kMargin, width / 2, width - kMargin}) painter.drawLine(x, 0, x, height);
+// Lines across the whole picture: horizontal ones from (0, y) to (width, y), vertical ones from
+// (x, 0) to (x, height).
+void DrawGrid(QPainter& painter, int width, int height, PreviewPixels pixels) {
+  const int back = (pixels.pen - 1) / 2;
+  for (int y : {height / 4, (3 * height) / 4}) {
+    painter.fillRect(QRect(0, y - back, width, pixels.pen), kPreviewGrid);
+  }
+  for (int x : {pixels.margin, width / 2, width - pixels.margin}) {
+    painter.fillRect(QRect(x - back, 0, pixels.pen, height), kPreviewGrid);
+  }
 }
 
 // The curve of channel c as n + 1 vertices around the line y = zeroLine.
 void DrawCurve(QPainter& painter, const ToneSettings& settings, Channel c, int n, int zeroLine,
-               int height, const QColor& colour) {
+               int height, PreviewPixels pixels, const QColor& colour) {
   std::vector<QPoint> vertices;
   vertices.reserve(n + 1);
   for (int i = 0; i <= n; ++i) {
-    vertices.emplace_back(i + kMargin, zeroLine - CurveOffset(settings, c, i, n, height));
+    vertices.emplace_back(i + pixels.margin, zeroLine - CurveOffset(settings, c, i, n, height));
   }
-  // A point drawn with a flat cap has no extent, so the pixels take the default square cap.
-  painter.setPen(OnePixelPen(colour, Qt::SquareCap));
-  painter.drawPoints(PolylinePixels(vertices));
+  for (const QPoint& pixel : PolylinePixels(vertices)) {
+    painter.fillRect(PenSquare(pixel, pixels.pen), colour);
+  }
 }
 
 // The channel's value at fraction f of two periods, in extended precision.
@@ -79,21 +80,27 @@ int CurveOffset(const ToneSettings& settings, Channel c, int i, int n, int heigh
   return static_cast<int>(std::lrint(ChannelValue(settings, c, f) * scale));
 }
 
+PreviewPixels PreviewPixelsAt(double devicePixelRatio) {
+  const PreviewPixels atOne;
+  return {static_cast<int>(std::lround(atOne.margin * devicePixelRatio)),
+          std::max(1, static_cast<int>(std::lround(atOne.pen * devicePixelRatio)))};
+}
+
 void DrawWavePreview(QPainter& painter, int width, int height, const ToneSettings& settings,
-                     bool stereo) {
+                     bool stereo, PreviewPixels pixels) {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, false);
   FillRectangle(painter, 0, 0, width, height, kPreviewBackground);
-  DrawGrid(painter, width, height);
+  DrawGrid(painter, width, height, pixels);
 
-  const int n = width - 2 * kMargin;
+  const int n = width - 2 * pixels.margin;
   if (n > 0) {
-    DrawCurve(painter, settings, kLeft, n, height / 4, height, kPreviewLeftCurve);
+    DrawCurve(painter, settings, kLeft, n, height / 4, height, pixels, kPreviewLeftCurve);
   }
   if (!stereo) {
     FillRectangle(painter, 0, height / 2, width, height, kPreviewMonoBlock);
   } else if (n > 0) {
-    DrawCurve(painter, settings, kRight, n, (3 * height) / 4, height, kPreviewRightCurve);
+    DrawCurve(painter, settings, kRight, n, (3 * height) / 4, height, pixels, kPreviewRightCurve);
   }
   painter.restore();
 }
