@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs a command on a private virtual X display: Xvfb, 1024x768 at 24 bits, no window manager, so a
-# top-level window's client area lands exactly where the program moves it. The display number is
-# chosen by Xvfb, so several runs may go on at once.
+# Runs a command on a private virtual X display: Xvfb, 1024x768 at 24 bits (SORVEL_XVFB_SCREEN
+# sets another, e.g. 1600x1200x24 for scaled windows), no window manager, so a top-level window's
+# client area lands exactly where the program moves it. The display number is chosen by Xvfb, so
+# several runs may go on at once.
 #
 # The command sees DISPLAY. Xvfb is ended, by its id, when the command returns; the command's exit
 # status is passed on.
@@ -26,7 +27,7 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 # Xvfb writes the number of the display it took to fd 3 once it accepts connections.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$workdir/display" \
+Xvfb -displayfd 3 -screen 0 "${SORVEL_XVFB_SCREEN:-1024x768x24}" -nolisten tcp 3>"$workdir/display" \
   >"$workdir/xvfb.log" 2>&1 &
 xvfb_pid=$!
 
