@@ -49,13 +49,19 @@ mkdir -p "$XDG_CONFIG_HOME" "$XDG_STATE_HOME"
 if [ "$SORVEL_SOUND_SERVER" = pipewire ]; then
   # The graph runs at the sink's rate only, so nothing is resampled on the way to the monitor,
   # and the sink is part of the graph's own configuration, so it is back after every restart.
+  # The graph's cycle is fixed and long (186 ms): on a machine busy with builds a shorter one
+  # misses its deadline now and then, and the sink then hears a cycle of silence in the middle of
+  # a stream, whoever plays it (seen with paplay and the player alike at 1024 and 2048 frames).
+  # SORVEL_PIPEWIRE_QUANTUM sets another, e.g. PipeWire's usual 1024 for timing measurements.
+  quantum="${SORVEL_PIPEWIRE_QUANTUM:-8192}"
   mkdir -p "$XDG_CONFIG_HOME/pipewire/pipewire.conf.d"
-  cat >"$XDG_CONFIG_HOME/pipewire/pipewire.conf.d/sorvel-test.conf" <<'EOF'
+  cat >"$XDG_CONFIG_HOME/pipewire/pipewire.conf.d/sorvel-test.conf" <<EOF
 context.properties = {
   default.clock.rate = 44100
   default.clock.allowed-rates = [ 44100 ]
-  default.clock.quantum = 2048
-  default.clock.min-quantum = 2048
+  default.clock.quantum = $quantum
+  default.clock.min-quantum = $quantum
+  default.clock.max-quantum = $quantum
 }
 context.objects = [
   { factory = adapter

@@ -4,11 +4,12 @@
 `sorvel-render --play`, `sorvel-play` (the image on standard input) and Play in the window, side by
 side with paplay playing the same WAV file, in alternating runs; medians and differences.
 
-Runs under scripts/with-sound-server.sh (either server; SORVEL_SOUND_SERVER says which) and, for
-the window, scripts/with-xvfb.sh:
+Runs under scripts/with-sound-server.sh (either server; SORVEL_SOUND_SERVER says which; for
+PipeWire set its usual graph cycle, as the test server's long one would blur every figure) and,
+for the window, scripts/with-xvfb.sh:
 
-  scripts/with-sound-server.sh scripts/with-xvfb.sh \\
-    bench/audio/latency_vs_paplay.py --build build/release [--runs 15]
+  SORVEL_SOUND_SERVER=pipewire SORVEL_PIPEWIRE_QUANTUM=1024 scripts/with-sound-server.sh \\
+    scripts/with-xvfb.sh bench/audio/latency_vs_paplay.py --build build/test [--runs 15]
 
 Every time is read from the sink's monitor, recorded through parec in small fragments: a frame's
 time is the arrival time of its fragment, less the frames after it in that fragment. The monitor's
