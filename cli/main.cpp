@@ -4,10 +4,11 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
 
-#include "AtomicFile.h"
+#include "FileWriter.h"
 #include "HeadlessPanel.h"
 #include "Player.h"
 #include "RenderOptions.h"
@@ -44,9 +45,9 @@ int WriteImage(const std::string& output, const sorvel::WaveImage& image) {
     }
     return 0;
   }
-  const std::string reason = sorvel::WriteFileAtomically(output, image.bytes());
-  if (!reason.empty()) {
-    std::cerr << "sorvel-render: cannot write \"" << output << "\": " << reason << "\n";
+  if (const int error = sorvel::WriteWholeFile(output, image.bytes()); error != 0) {
+    std::cerr << "sorvel-render: cannot write \"" << output << "\": " << std::strerror(error)
+              << "\n";
     return kWriteError;
   }
   return 0;

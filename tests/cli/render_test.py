@@ -7,6 +7,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import wave
 
@@ -182,6 +183,52 @@ class AtomicWrites(Workspace):
         self.assertEqual(read_bytes(existing), b"old contents")
         self.assertEqual(sorted(os.listdir(self.dir)), ["existing.wav", "folder", "plain-file"])
         self.assertEqual(os.listdir(self.path("folder")), [])
+
+    def test_a_writable_file_in_a_locked_folder_and_a_pipe(self):
+        """As a user, not root: a file the user may write in a folder the user may not write to is
+        rewritten in place; a named pipe with a reader receives the image."""
+        as_user = ["runuser", "-u", "nobody", "--"] if os.geteuid() == 0 else []
+        os.chmod(self.dir, 0o777)
+        target = self.path("tone.wav")
+        with open(target, "wb") as f:
+            f.write(b"old contents" * 10000)
+        os.chmod(target, 0o666)
+        os.chmod(self.dir, 0o555)
+        self.addCleanup(os.chmod, self.dir, 0o755)
+        result = subprocess.run([*as_user, RENDER, "-o", target], capture_output=True, timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(read_bytes(target), render("-o", "-").stdout)
+        refused = subprocess.run(
+            [*as_user, RENDER, "-o", self.path("new.wav")], capture_output=True, timeout=60
+        )
+        self.assertEqual(refused.returncode, 1)
+        self.assertIn("Permission denied", refused.stderr.decode())
+        self.assertEqual(os.listdir(self.dir), ["tone.wav"])
+
+        os.chmod(self.dir, 0o755)
+        pipe = self.path("pipe")
+        os.mkfifo(pipe)
+        # The reader is there before the renderer starts, which refuses a pipe nobody reads.
+        reader = os.open(pipe, os.O_RDONLY | os.O_NONBLOCK)
+        self.addCleanup(os.close, reader)
+        writer = subprocess.Popen([RENDER, "-o", pipe], stderr=subprocess.PIPE)
+        received = b""
+        finished = False
+        while True:
+            finished = finished or writer.poll() is not None
+            try:
+                chunk = os.read(reader, 65536)
+            except BlockingIOError:
+                chunk = None
+            if chunk:
+                received += chunk
+            elif finished:
+                break  # the writer ended before this read, so all it wrote has been read
+            else:
+                time.sleep(0.005)
+        self.assertEqual(writer.wait(timeout=60), 0, writer.stderr.read())
+        writer.stderr.close()
+        self.assertEqual(received, render("-o", "-").stdout)
 
     def test_success_replaces_the_file_whole(self):
         existing = self.path("existing.wav")

@@ -1,0 +1,167 @@
+// SPDX-License-Identifier: MIT
+#include "FileWriter.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <vector>
+
+namespace sorvel {
+namespace {
+
+// A reader that goes away must give EPIPE, not end the process with SIGPIPE: the signal is held
+// back on this thread while writing, and one raised meanwhile is taken off again.
+class HoldBackSigpipe {
+ public:
+  HoldBackSigpipe() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    sigset_t pending;
+    sigpending(&pending);
+    alreadyPending_ = sigismember(&pending, SIGPIPE) == 1;
+    pthread_sigmask(SIG_BLOCK, &pipe_, &saved_);
+  }
+  ~HoldBackSigpipe() {
+    if (!alreadyPending_) {
+      const timespec none{0, 0};
+      while (sigtimedwait(&pipe_, nullptr, &none) == SIGPIPE) {
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+  }
+  HoldBackSigpipe(const HoldBackSigpipe&) = delete;
+  HoldBackSigpipe& operator=(const HoldBackSigpipe&) = delete;
+
+ private:
+  sigset_t pipe_{};
+  sigset_t saved_{};
+  bool alreadyPending_ = false;
+};
+
+// 0, or the error number of the write that failed.
+int WriteAll(int fd, std::span<const uint8_t> bytes) {
+  HoldBackSigpipe hold;
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes = bytes.subspan(static_cast<size_t>(n));
+  }
+  return 0;
+}
+
+// Closes `fd`; the first error of the sequence wins, as it is the one that explains the failure.
+int CloseKeepingFirst(int fd, int error) {
+  const int closed = ::close(fd) == 0 ? 0 : errno;
+  return error != 0 ? error : closed;
+}
+
+mode_t NewFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+// The rename is durable only once the folder itself is on disk; failing that is not worth
+// reporting, as the file is complete either way.
+void SyncFolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+int ReplaceAtomically(const std::string& path, std::span<const uint8_t> bytes, mode_t mode) {
+  std::vector<char> name(path.begin(), path.end());
+  for (char c : std::string(".XXXXXX")) name.push_back(c);
+  name.push_back('\0');
+  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return errno;
+  const std::string temporary(name.data());
+
+  int error = ::fchmod(fd, mode) == 0 ? 0 : errno;
+  if (error == 0) error = WriteAll(fd, bytes);
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  error = CloseKeepingFirst(fd, error);
+  if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(temporary.c_str());
+    return error;
+  }
+  SyncFolderOf(path);
+  return 0;
+}
+
+// A regular file rewritten where it is. The space the new contents need is reserved before a byte
+// is written, so a full disk or a size limit refuses the save with the old contents intact.
+int RewriteInPlace(const std::string& path, std::span<const uint8_t> bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat st {};
+  int error = ::fstat(fd, &st) == 0 ? 0 : errno;
+  const auto size = static_cast<off_t>(bytes.size());
+  if (error == 0 && size > st.st_size) {
+    error = ::posix_fallocate(fd, 0, size);
+    // A file system that cannot reserve space is written to all the same.
+    if (error == EOPNOTSUPP || error == EINVAL) error = 0;
+    // A refused reservation may still have grown the file: give it back its old length.
+    if (error != 0) static_cast<void>(::ftruncate(fd, st.st_size) == 0);
+  }
+  if (error == 0) error = WriteAll(fd, bytes);
+  if (error == 0 && ::ftruncate(fd, size) != 0) error = errno;
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  return CloseKeepingFirst(fd, error);
+}
+
+// A named pipe, a device or a socket takes the bytes as a stream.
+int WriteToStream(const std::string& path, std::span<const uint8_t> bytes) {
+  // Without a reader, opening a pipe would wait for one forever: refuse at once (ENXIO) instead,
+  // then write with ordinary blocking.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return errno;
+  const int flags = ::fcntl(fd, F_GETFL);
+  int error = flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 ? 0 : errno;
+  if (error == 0) error = WriteAll(fd, bytes);
+  return CloseKeepingFirst(fd, error);
+}
+
+// The file a path names, through any symbolic links: replacing a link's target keeps the link.
+std::string ResolveLinks(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  char resolved[PATH_MAX];
+  return ::realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+}
+
+}  // namespace
+
+int WriteWholeFile(const std::string& path, std::span<const uint8_t> bytes) {
+  const std::string target = ResolveLinks(path);
+  struct stat st {};
+  if (::stat(target.c_str(), &st) != 0) {
+    if (errno != ENOENT) return errno;
+    return ReplaceAtomically(target, bytes, NewFileMode());
+  }
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  if (!S_ISREG(st.st_mode)) return WriteToStream(target, bytes);
+  // A file its owner made read-only is not replaced behind the owner's back.
+  if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return errno;
+  const int error = ReplaceAtomically(target, bytes, st.st_mode & 07777 & ~(S_ISUID | S_ISGID));
+  if (error == EACCES || error == EPERM || error == EROFS) {
+    // No new file can go beside it; the file itself may still be writable.
+    return RewriteInPlace(target, bytes);
+  }
+  return error;
+}
+
+}  // namespace sorvel
