@@ -10,10 +10,21 @@ jobs=$(nproc)
 
 scripts/install-deps.sh
 
+# Runs ctest in build folder $1. In CI (CI=true) a test that ctest reports as skipped fails the
+# run: a skip there means a case the suite promises was never tried.
+run_ctest() {
+  local log="$1/ctest-output.log"
+  ctest --test-dir "$1" --output-on-failure -j"$jobs" 2>&1 | tee "$log"
+  if [[ "${CI:-}" == "true" ]] && grep -E '\*\*\*Skipped|Not Run' "$log"; then
+    echo "Skipped tests count as failures in CI (above)." >&2
+    return 1
+  fi
+}
+
 echo "== Build and test (RelWithDebInfo, build/test)"
 cmake --preset test >/dev/null
 cmake --build build/test -j"$jobs"
-ctest --test-dir build/test --output-on-failure -j"$jobs"
+run_ctest build/test
 
 echo "== Build and test under AddressSanitizer and UndefinedBehaviorSanitizer (clang, build/asan)"
 cmake --preset asan >/dev/null
@@ -21,4 +32,4 @@ cmake --build build/asan -j"$jobs"
 export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
-ctest --test-dir build/asan --output-on-failure -j"$jobs"
+run_ctest build/asan

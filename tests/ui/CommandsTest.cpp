@@ -135,14 +135,16 @@ class CommandsTest : public QObject {
 
   void levelTypingAndSlidersFollowAtOnce() {
     Windows w;
-    Type(w.main.Ed_VL, "0");
-    QCOMPARE(w.main.Tone().settings.Amp[kLeft], 1.0);
-    // The preview's sine now peaks H/5 above its zero line at the first quarter period.
+    // The preview's sine peaks at the first quarter period, the vertex nearest n / 8 of the n
+    // columns between the margins: 0.32 x H/5 above its zero line at -10 dB, H/5 at 0 dB.
     const int width = w.graph.Pb_Graph->width(), height = w.graph.Pb_Graph->height();
     const int n = width - 20;
-    if (n % 8 == 0) {
-      QCOMPARE(w.Preview(10 + n / 8, height / 4 - qRound(height / 5.0)), ui::kPreviewLeftCurve);
-    }
+    const int peakX = 10 + qRound(n / 8.0);
+    const int fullPeakY = height / 4 - qRound(height / 5.0);
+    QVERIFY(w.Preview(peakX, fullPeakY) != ui::kPreviewLeftCurve);
+    Type(w.main.Ed_VL, "0");
+    QCOMPARE(w.main.Tone().settings.Amp[kLeft], 1.0);
+    QCOMPARE(w.Preview(peakX, fullPeakY), ui::kPreviewLeftCurve);
     Type(w.main.Ed_VL, "abc");
     QCOMPARE(w.main.Tone().settings.Amp[kLeft], 1.0);
     w.main.Sb_VLSin->setValue(0);  // all sliders at 0: the pure fundamental again

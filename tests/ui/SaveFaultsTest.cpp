@@ -5,7 +5,8 @@
 // that was there and the image as they were, leaves nothing behind, and a retry elsewhere succeeds.
 //
 // The two file systems are mounted in a private mount namespace (the test runs under unshare), so
-// nothing outlives the test; where mounting is not allowed those two rows are skipped.
+// nothing outlives the test; where mounting is not allowed those two rows are skipped on a
+// developer's machine and fail in CI (CI=true), which must test them.
 
 #include <sys/mount.h>
 
@@ -55,6 +56,14 @@ QString RemountReadOnly(const QString& folder) {
   return {};
 }
 
+// Skips a row that this machine cannot set up; in CI such a row is a failure, not a pass.
+#define SKIP_UNLESS_CI(reason)                                                 \
+  do {                                                                         \
+    const QString why = (reason);                                              \
+    if (qEnvironmentVariable("CI") == "true") QFAIL(qPrintable("CI: " + why)); \
+    QSKIP(qPrintable(why));                                                    \
+  } while (false)
+
 }  // namespace
 
 class SaveFaultsTest : public QObject {
@@ -91,7 +100,7 @@ class SaveFaultsTest : public QObject {
       target = existing + "/tone.wav";
     } else {
       const QString mounted = MountTmpfs(place, 64);
-      if (!mounted.isEmpty()) QSKIP(qPrintable("cannot mount a tmpfs here: " + mounted));
+      if (!mounted.isEmpty()) SKIP_UNLESS_CI("cannot mount a tmpfs here: " + mounted);
       target = existing;
     }
     WriteFile(existing, kOldContents);
@@ -101,7 +110,7 @@ class SaveFaultsTest : public QObject {
     }
     if (fault == "read-only device") {
       const QString remounted = RemountReadOnly(place);
-      if (!remounted.isEmpty()) QSKIP(qPrintable("cannot remount read-only: " + remounted));
+      if (!remounted.isEmpty()) SKIP_UNLESS_CI("cannot remount read-only: " + remounted);
     }
     const QStringList before = QDir(place).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
 
