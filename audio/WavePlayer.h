@@ -1,33 +1,25 @@
 #pragma once
-// Plays whole images through the desktop's sound server in the background, one at a time.
+// The window's player: the sound-server player, reporting the end of each sound as a signal on the
+// thread the player lives on.
 
-#include <QAudio>
-#include <QElapsedTimer>
 #include <QObject>
-#include <QTimer>
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
-#include <vector>
 
-#include "OutputFormat.h"
+#include "PulsePlayer.h"
 #include "WaveImage.h"
-
-class QAudioSink;
 
 namespace sorvel {
 
-class ImageReader;
-
-// Every failure (no output device, a format the device refuses, a server that goes away) leaves
-// the player silent; none is reported to the caller of Play.
+// Every failure (no server, a server that goes away or stops answering) leaves the player silent;
+// none is reported to the caller of Play. Play and Stop never wait for the server.
 class WavePlayer : public QObject {
   Q_OBJECT
 
  public:
   explicit WavePlayer(QObject* parent = nullptr);
-  // Plays only in formats that `alsoRequired` accepts as well as the device, converting the rest;
-  // stands in for a device that refuses some formats.
-  explicit WavePlayer(AcceptsFormat alsoRequired, QObject* parent = nullptr);
   ~WavePlayer() override;
 
   // Starts `image` from its beginning, replacing any sound in progress, and returns at once. The
@@ -38,33 +30,21 @@ class WavePlayer : public QObject {
   void Stop();
 
   // Whether a sound has been started and has neither ended nor been stopped.
-  bool IsPlaying() const { return sink_ != nullptr; }
+  bool IsPlaying() const { return player_.IsPlaying(); }
 
  signals:
   // The sound in progress has been heard to its end.
   void Finished();
-  // The sound in progress fell silent before its end because the output failed.
+  // The sound in progress fell silent before its end, or never started, because the output failed.
   void Interrupted();
 
  private:
-  void OnStateChanged(QAudio::State state);
-  // Called every few milliseconds while a sound plays.
-  void CheckHeardToEnd();
-  // Stops the sink and lets go of the image, without a signal.
-  void Silence();
-  void DeleteRetiredSinks();
+  void OnEnded(uint64_t ticket, PlayEnding ending);
 
-  AcceptsFormat alsoRequired_;
-  // Sinks have no QObject parent: a QAudioSink hands its own parent to the backend object it
-  // creates and deletes that object itself, so a parent would delete it a second time.
-  std::unique_ptr<QAudioSink> sink_;  // nullptr when silent
-  ImageReader* reader_ = nullptr;     // a child of sink_
-  // Stopped sinks wait here until control is back in the event loop, since the one that ended
-  // may be the sender of the signal being handled.
-  std::vector<std::unique_ptr<QAudioSink>> retired_;
-  QTimer endWatch_;         // polls the playback clock
-  QTimer deadline_;         // gives up on a sound whose clock has stopped
-  QElapsedTimer lastStop_;  // since the last sink was stopped
+  // The ticket of the sound whose end is still to be signalled; 0 for none. An end that arrives
+  // after its sound was replaced or stopped is dropped.
+  uint64_t awaited_ = 0;
+  PulsePlayer player_;  // last member: its thread stops before the rest goes
 };
 
 }  // namespace sorvel

@@ -2,19 +2,19 @@
 // server and returns once it has been heard to the end. sorvel-render starts it for --play; its
 // messages carry the name it was started under.
 //
+// It links no Qt: its start-up time is part of the time until the tone is heard.
+//
 // Exit status: 0 heard to the end; 2 the input is not an image of this program; 3 nothing (or not
 // all) could be played.
 
-#include <QCoreApplication>
-#include <QFileInfo>
-
 #include <cstdio>
+#include <future>
 #include <iostream>
-#include <iterator>
+#include <string>
 #include <vector>
 
+#include "PulsePlayer.h"
 #include "WaveImage.h"
-#include "WavePlayer.h"
 
 namespace {
 
@@ -31,30 +31,38 @@ std::vector<uint8_t> ReadStandardInput() {
   return bytes;
 }
 
+std::string BaseName(const char* path) {
+  const std::string name = path && *path ? path : "sorvel-play";
+  return name.substr(name.find_last_of('/') + 1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string name = argc > 0
-                               ? QFileInfo(QString::fromLocal8Bit(argv[0])).fileName().toStdString()
-                               : "sorvel-play";
+  const std::string name = BaseName(argc > 0 ? argv[0] : nullptr);
+  std::promise<sorvel::PlayEnding> ended;
+  // Connects to the server while the image is still arriving.
+  sorvel::PulsePlayer player(
+      [&ended](uint64_t, sorvel::PlayEnding ending) { ended.set_value(ending); });
+
   auto image = sorvel::ReadWaveImage(ReadStandardInput());
   if (!image) {
     std::cerr << name << ": standard input is not a tone image\n";
     return kNotAnImage;
   }
-
-  QCoreApplication application(argc, argv);
-  sorvel::WavePlayer player;
-  QObject::connect(&player, &sorvel::WavePlayer::Finished, &application,
-                   [] { QCoreApplication::exit(0); });
-  QObject::connect(&player, &sorvel::WavePlayer::Interrupted, &application, [&name] {
-    std::cerr << name << ": the sound output failed before the end of the tone\n";
-    QCoreApplication::exit(kNotPlayed);
-  });
-  player.Play(std::move(image));
-  if (!player.IsPlaying()) {
+  if (player.Play(std::move(image)) == 0) {
     std::cerr << name << ": no sound output takes the tone; nothing was played\n";
     return kNotPlayed;
   }
-  return application.exec();
+  switch (ended.get_future().get()) {
+    case sorvel::PlayEnding::kHeardToEnd:
+      return 0;
+    case sorvel::PlayEnding::kNotPlayed:
+      std::cerr << name << ": no sound output takes the tone; nothing was played\n";
+      return kNotPlayed;
+    case sorvel::PlayEnding::kInterrupted:
+      break;
+  }
+  std::cerr << name << ": the sound output failed before the end of the tone\n";
+  return kNotPlayed;
 }

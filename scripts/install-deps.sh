@@ -5,9 +5,9 @@ set -euo pipefail
 
 PACKAGES=(
   # build
-  cmake g++ make clang libclang-rt-dev qt6-base-dev qt6-multimedia-dev libcli11-dev
+  cmake g++ make pkg-config clang libclang-rt-dev qt6-base-dev libpulse-dev libcli11-dev
   # run: Qt's Japanese button texts, the Gothic and serif faces, the sound server client libraries
-  qt6-translations-l10n fonts-ipafont-gothic fonts-liberation2 libqt6multimedia6
+  qt6-translations-l10n fonts-ipafont-gothic fonts-liberation2 libpulse0
   # test: frameworks, private sound servers (PulseAudio; PipeWire with its session manager, its
   # pulse server and a session bus), the stream-restore database reader, a virtual display,
   # independent WAV readers

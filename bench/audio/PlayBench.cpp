@@ -1,6 +1,7 @@
 // How long a Play call takes: the largest image (5.3 MB) against the smallest (22 KB), and an
-// image the player converts. Play hands the image to the sink without copying or converting it up
-// front, so its time should not depend on the image's size. Ends with the ratio of the medians.
+// 8-bit image the player widens to 16 bits. Play only asks the server for a stream; the samples
+// are handed over later from the player's own thread, so its time should not depend on the
+// image's size. Ends with the ratio of the medians.
 //
 //   scripts/with-sound-server.sh build/bench/bench/audio/sorvel-audio-play-bench
 
@@ -26,36 +27,32 @@ std::shared_ptr<const sorvel::WaveImage> Silent(uint16_t channels, uint16_t byte
   return image;
 }
 
-void PlayRepeatedly(benchmark::State& state, const std::shared_ptr<const sorvel::WaveImage>& image,
-                    sorvel::AcceptsFormat alsoRequired) {
-  sorvel::WavePlayer player(std::move(alsoRequired));
+void PlayRepeatedly(benchmark::State& state,
+                    const std::shared_ptr<const sorvel::WaveImage>& image) {
+  sorvel::WavePlayer player;
   for (auto _ : state) {
     player.Play(image);
     state.PauseTiming();
     if (!player.IsPlaying()) state.SkipWithError("no sound device: run with a sound server");
-    QCoreApplication::processEvents();  // lets the replaced sink go, as the window's loop would
+    QCoreApplication::processEvents();  // delivers any end signal, as the window's loop would
     state.ResumeTiming();
   }
   state.counters["MB"] = static_cast<double>(image->size()) / 1e6;
   player.Stop();
 }
 
-bool Without8BitOr22050(const QAudioFormat& format) {
-  return format.sampleFormat() != QAudioFormat::UInt8 && format.sampleRate() != 22050;
-}
-
 void BM_PlayLargest(benchmark::State& state) {
-  PlayRepeatedly(state, Silent(2, 2, 44100, 30), {});
+  PlayRepeatedly(state, Silent(2, 2, 44100, 30));
 }
 void BM_PlaySmallest(benchmark::State& state) {
-  PlayRepeatedly(state, Silent(1, 1, 22050, 1), {});
+  PlayRepeatedly(state, Silent(1, 1, 22050, 1));
 }
-void BM_PlayConverted(benchmark::State& state) {
-  PlayRepeatedly(state, Silent(2, 1, 22050, 30), Without8BitOr22050);
+void BM_PlayWidened(benchmark::State& state) {
+  PlayRepeatedly(state, Silent(2, 1, 22050, 30));
 }
 BENCHMARK(BM_PlayLargest)->Unit(benchmark::kMillisecond)->Iterations(50)->Repetitions(3);
 BENCHMARK(BM_PlaySmallest)->Unit(benchmark::kMillisecond)->Iterations(50)->Repetitions(3);
-BENCHMARK(BM_PlayConverted)->Unit(benchmark::kMillisecond)->Iterations(50)->Repetitions(3);
+BENCHMARK(BM_PlayWidened)->Unit(benchmark::kMillisecond)->Iterations(50)->Repetitions(3);
 
 // Keeps the medians to print their ratios at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -73,8 +70,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     if (small <= 0) return;
     std::printf("median Play time, 5.3 MB image / 22 KB image: %.2f\n",
                 medians_["BM_PlayLargest"] / small);
-    std::printf("median Play time, converted 1.3 MB image / 22 KB image: %.2f\n",
-                medians_["BM_PlayConverted"] / small);
+    std::printf("median Play time, 8-bit 1.3 MB image / 22 KB image: %.2f\n",
+                medians_["BM_PlayWidened"] / small);
   }
 
  private:

@@ -1,14 +1,16 @@
 // sorvel-play-probe: drives a WavePlayer step by step, for tests that record what it plays.
 //
-//   sorvel-play-probe [--refuse-8bit-22050] STEP...
+//   sorvel-play-probe STEP...
 //     play FILE   hands the WAV file (as sorvel-render writes it) to the player; prints
-//                 "play <milliseconds the call took> playing=<0|1>"
+//                 "play <milliseconds the call took> playing=<0|1>" (0: known at once that nothing
+//                 will be heard, such as when no server answers the connection)
 //     sleep MS    runs the event loop for MS milliseconds
 //     end         runs the event loop until the sound ends; prints "finished" or "interrupted"
+//                 ("interrupted" also for a sound the server never took up), or "silent" when no
+//                 sound was playing
 //     state       prints "playing=<0|1>"
 //     input       runs the event loop until a line arrives on standard input (a test's cue, e.g.
 //                 once it has brought the sound server back)
-// --refuse-8bit-22050 makes the player treat 8-bit samples and 22050 Hz as refused by the device.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -69,26 +71,16 @@ void RunEventLoopUntilLine() {
   loop.exec();
 }
 
-bool Refused(const QAudioFormat& format) {
-  return format.sampleFormat() == QAudioFormat::UInt8 || format.sampleRate() == 22050;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication application(argc, argv);
-  int first = 1;
-  sorvel::AcceptsFormat alsoRequired;
-  if (argc > 1 && std::strcmp(argv[1], "--refuse-8bit-22050") == 0) {
-    alsoRequired = [](const QAudioFormat& format) { return !Refused(format); };
-    first = 2;
-  }
-  sorvel::WavePlayer player(alsoRequired);
+  sorvel::WavePlayer player;
   std::optional<const char*> ending;
   QObject::connect(&player, &sorvel::WavePlayer::Finished, [&] { ending = "finished"; });
   QObject::connect(&player, &sorvel::WavePlayer::Interrupted, [&] { ending = "interrupted"; });
 
-  for (int i = first; i < argc; ++i) {
+  for (int i = 1; i < argc; ++i) {
     const char* step = argv[i];
     if (std::strcmp(step, "play") == 0 && i + 1 < argc) {
       auto image = LoadImage(argv[++i]);

@@ -3,10 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QAudioDevice>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QMediaDevices>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -19,7 +17,7 @@ namespace {
 class WavePlayerTest : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(QMediaDevices::defaultAudioOutput().isNull())
+    ASSERT_TRUE(qEnvironmentVariableIsSet("SORVEL_PULSE_PID"))
         << "needs a sound server: run under scripts/with-sound-server.sh";
   }
 
@@ -79,7 +77,7 @@ TEST_F(WavePlayerTest, NothingToPlayIsSilence) {
 }
 
 TEST(WavePlayerWithoutServer, PlayReturnsSilentlyAndKeepsNothing) {
-  ASSERT_TRUE(QMediaDevices::defaultAudioOutput().isNull()) << "run without a sound server";
+  ASSERT_FALSE(qEnvironmentVariableIsSet("SORVEL_PULSE_PID")) << "run without a sound server";
   WavePlayer player;
   QSignalSpy finished(&player, &WavePlayer::Finished);
   QSignalSpy interrupted(&player, &WavePlayer::Interrupted);

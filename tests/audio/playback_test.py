@@ -2,7 +2,7 @@
 
 Classes that need a server are run by ctest under scripts/with-sound-server.sh, one server per
 ctest entry; NoServer runs without one. sorvel-render writes the reference images (-o) and plays
-them (--play); sorvel-play-probe drives the player for replacement, conversion and server loss."""
+them (--play); sorvel-play-probe drives the player for replacement and server loss."""
 
 import os
 import signal
@@ -125,52 +125,6 @@ class Replacement(Workspace):
         self.assertGreaterEqual(b_start, switch, "the two tones overlap")
         self.assertFalse(gap.any(), "something sounds between the two tones")
         self.assertLess(len(gap) / RATE, 0.2)
-
-
-class Conversion(Workspace):
-    """A device that refuses 8-bit samples and 22050 Hz still gets every image, converted to
-    16-bit at 44100 Hz by the player: 8-bit values exactly, 22050 Hz frames on every second
-    output frame with the frames between lying between their neighbours."""
-
-    CASES = [(1, 8, 22050), (2, 8, 44100), (2, 16, 22050)]
-
-    def test_refused_formats_are_converted(self):
-        for channels, bits, rate in self.CASES:
-            with self.subTest(channels=channels, bits=bits, rate=rate):
-                image_path = self.render(
-                    f"{channels}-{bits}-{rate}.wav", "--channels", str(channels), "--bits",
-                    str(bits), "--rate", str(rate), "--seconds", "1", "--freq-l", "523.25",
-                    "--level-l", "-3", "--freq-r", "784", "--level-r", "-9")
-                with Recording() as recording:
-                    result = run(PROBE, "--refuse-8bit-22050", "play", image_path, "end")
-                self.assertEqual(result.returncode, 0, result.stderr)
-                self.assertIn("finished", result.stdout)
-                image = Image(image_path)
-                if rate == RATE:
-                    self.assertHeardWhole(recording.samples, image)
-                else:
-                    self.check_doubled(recording.samples, image)
-                heard = sounding(recording.samples)
-                self.assertAlmostEqual(len(heard) / RATE, 1.0, delta=0.010)
-                for c, hz in ((0, 523.25), (1, 784.0 if channels == 2 else 523.25)):
-                    self.assertAlmostEqual(pitch(heard[:, c], RATE) / hz, 1, delta=0.002)
-                    self.assertAlmostEqual(rms(heard[:, c]) / rms(image.channel(c)), 1,
-                                           delta=0.02)
-
-    def check_doubled(self, recorded, image):
-        source = as_stereo(image)
-        # The image's frames sit on every second recorded frame, odd or even.
-        found = [align(recorded[parity::2], source, len(source) // 2) for parity in (0, 1)]
-        parity = 0 if found[0] is not None else 1
-        self.assertIsNotNone(found[parity], "the image's own frames are not in the recording")
-        offset, first, end = found[parity]
-        self.assertLessEqual(first, TEN_MS // 2)
-        self.assertEqual(end, len(source))
-        start = 2 * (offset + first) + parity
-        between = recorded[start + 1: start + 2 * (len(source) - first) - 1: 2]
-        left, right = source[first:-1], source[first + 1:]
-        self.assertTrue(((np.minimum(left, right) <= between)
-                         & (between <= np.maximum(left, right))).all())
 
 
 class ServerLoss(Workspace):

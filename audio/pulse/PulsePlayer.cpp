@@ -1,0 +1,334 @@
+// SPDX-License-Identifier: MIT
+#include "PulsePlayer.h"
+
+#include <pulse/proplist.h>
+#include <pulse/rtclock.h>
+#include <pulse/sample.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "StreamIdentity.h"
+
+namespace sorvel {
+namespace {
+
+// From Play to the server having created the stream. A sound the server takes up later than this
+// (a frozen or overloaded server) is given up, so that it cannot start unexpectedly seconds after
+// the press that asked for it.
+constexpr pa_usec_t kStartDeadlineUsec = 1'000'000;
+// Beyond the sound's own length, the time allowed for the server to play it before a sound whose
+// server stopped answering midway is taken as lost.
+constexpr pa_usec_t kEndSlackUsec = 5'000'000;
+// A remaining wait shorter than this after the drain is not worth a timer.
+constexpr pa_usec_t kHeardSlackUsec = 1'000;
+// How much of the sound the server is asked to hold. Large enough that a tone of up to this length
+// is handed over whole at once and starts without waiting for a second request, and that a player
+// thread starved of CPU for a while leaves no gap; it costs no latency, since the server starts
+// playing as soon as the buffer is full or drained. (Left to the server, PulseAudio 16 asks for a
+// quarter of a second and then, on a null sink, for nothing more for most of a second.)
+constexpr pa_usec_t kServerBufferUsec = 2'000'000;
+
+pa_buffer_attr ServerBuffer(const pa_sample_spec& spec) {
+  constexpr auto kServerDefault = static_cast<uint32_t>(-1);
+  return {kServerDefault, static_cast<uint32_t>(pa_usec_to_bytes(kServerBufferUsec, &spec)),
+          kServerDefault, kServerDefault, kServerDefault};
+}
+
+}  // namespace
+
+struct PulsePlayer::Sound {
+  Sound(uint64_t ticket, std::shared_ptr<const WaveImage> image)
+      : ticket(ticket), feed(std::move(image)) {}
+
+  uint64_t ticket;
+  SampleFeed feed;
+  pa_stream* stream = nullptr;      // nullptr while waiting for the connection
+  bool started = false;             // the server has created the stream
+  bool draining = false;            // every frame has been written
+  pa_operation* pending = nullptr;  // the drain, then the timing update after it
+  pa_time_event* deadline = nullptr;
+  pa_time_event* heard = nullptr;  // fires when the last frame has been heard
+};
+
+// The loop's own lock: callbacks run holding it on the loop's thread; the public calls take it.
+class PulsePlayer::Lock {
+ public:
+  explicit Lock(pa_threaded_mainloop* loop) : loop_(loop) {
+    if (loop_) pa_threaded_mainloop_lock(loop_);
+  }
+  ~Lock() {
+    if (loop_) pa_threaded_mainloop_unlock(loop_);
+  }
+  Lock(const Lock&) = delete;
+  Lock& operator=(const Lock&) = delete;
+
+ private:
+  pa_threaded_mainloop* loop_;
+};
+
+PulsePlayer::PulsePlayer(EndHandler onEnd) : onEnd_(std::move(onEnd)) {
+  loop_ = pa_threaded_mainloop_new();
+  if (!loop_) return;
+  pa_threaded_mainloop_set_name(loop_, "sorvel-sound");
+  if (pa_threaded_mainloop_start(loop_) < 0) {
+    pa_threaded_mainloop_free(std::exchange(loop_, nullptr));
+    return;
+  }
+  Lock lock(loop_);
+  EnsureContext();
+}
+
+PulsePlayer::~PulsePlayer() {
+  if (!loop_) return;
+  {
+    Lock lock(loop_);
+    Silence();
+    DropContext();
+  }
+  pa_threaded_mainloop_stop(loop_);
+  pa_threaded_mainloop_free(loop_);
+}
+
+uint64_t PulsePlayer::Play(std::shared_ptr<const WaveImage> image) {
+  Lock lock(loop_);
+  Silence();
+  if (!image || !loop_) return 0;
+  EnsureContext();
+  if (!context_) return 0;
+  auto sound = std::make_unique<Sound>(++lastTicket_, std::move(image));
+  if (pa_context_get_state(context_) == PA_CONTEXT_READY && !OpenStream(*sound)) {
+    Teardown(*sound);
+    return 0;
+  }
+  sound->deadline = StartTimer(kStartDeadlineUsec, DeadlineThunk);
+  current_ = std::move(sound);
+  return current_->ticket;
+}
+
+void PulsePlayer::Stop() {
+  Lock lock(loop_);
+  Silence();
+}
+
+bool PulsePlayer::IsPlaying() const {
+  Lock lock(loop_);
+  return current_ != nullptr;
+}
+
+// Connection.
+
+void PulsePlayer::EnsureContext() {
+  if (context_ && PA_CONTEXT_IS_GOOD(pa_context_get_state(context_))) return;
+  // A connection that failed (no server, or one that went away) is never revived: a fresh one
+  // finds a server started or restarted since.
+  DropContext();
+  pa_proplist* properties = NewClientProperties();
+  context_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_), kApplicationName,
+                                          properties);
+  pa_proplist_free(properties);
+  if (!context_) return;
+  pa_context_set_state_callback(context_, ContextStateThunk, this);
+  // Connecting to a local socket fails or goes on without waiting; no server is ever started on
+  // the program's behalf.
+  if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 ||
+      !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_))) {
+    DropContext();
+  }
+}
+
+void PulsePlayer::DropContext() {
+  for (pa_stream* stream : std::exchange(abandoned_, {})) {
+    pa_stream_set_state_callback(stream, nullptr, nullptr);
+    pa_stream_unref(stream);
+  }
+  if (!context_) return;
+  pa_context_set_state_callback(context_, nullptr, nullptr);
+  pa_context_disconnect(context_);
+  pa_context_unref(std::exchange(context_, nullptr));
+}
+
+void PulsePlayer::OnContextState() {
+  const pa_context_state_t state = pa_context_get_state(context_);
+  if (state == PA_CONTEXT_READY && current_ && !current_->stream) {
+    if (!OpenStream(*current_)) End(PlayEnding::kNotPlayed);
+  } else if (!PA_CONTEXT_IS_GOOD(state) && current_) {
+    End(current_->started ? PlayEnding::kInterrupted : PlayEnding::kNotPlayed);
+  }
+}
+
+// One sound.
+
+bool PulsePlayer::OpenStream(Sound& sound) {
+  const WaveFormat& format = sound.feed.Format();
+  const pa_sample_spec spec{PA_SAMPLE_S16LE, static_cast<uint32_t>(format.sampleRate),
+                            static_cast<uint8_t>(format.channels)};
+  pa_proplist* properties = NewStreamProperties();
+  pa_stream* stream = pa_stream_new_with_proplist(context_, kMediaName, &spec, nullptr, properties);
+  pa_proplist_free(properties);
+  if (!stream) return false;
+  pa_stream_set_state_callback(stream, StreamStateThunk, this);
+  pa_stream_set_write_callback(stream, WriteThunk, this);
+  const pa_buffer_attr buffer = ServerBuffer(spec);
+  if (pa_stream_connect_playback(stream, nullptr, &buffer, PA_STREAM_NOFLAGS, nullptr, nullptr) <
+      0) {
+    pa_stream_set_state_callback(stream, nullptr, nullptr);
+    pa_stream_set_write_callback(stream, nullptr, nullptr);
+    pa_stream_unref(stream);
+    return false;
+  }
+  sound.stream = stream;
+  return true;
+}
+
+void PulsePlayer::OnStreamState(pa_stream* stream) {
+  if (!current_ || stream != current_->stream) return;
+  const pa_stream_state_t state = pa_stream_get_state(stream);
+  if (state == PA_STREAM_READY && !current_->started) {
+    current_->started = true;
+    const pa_usec_t allowed = current_->feed.DurationUsec() + kEndSlackUsec;
+    pa_threaded_mainloop_get_api(loop_)->time_free(current_->deadline);
+    current_->deadline = StartTimer(allowed, DeadlineThunk);
+  } else if (!PA_STREAM_IS_GOOD(state)) {
+    End(current_->started ? PlayEnding::kInterrupted : PlayEnding::kNotPlayed);
+  }
+}
+
+void PulsePlayer::Feed(pa_stream* stream, size_t requested) {
+  if (!current_ || stream != current_->stream) return;
+  Sound& sound = *current_;
+  while (requested > 0 && !sound.feed.Done()) {
+    void* buffer = nullptr;
+    size_t size = std::min(requested, sound.feed.RemainingBytes());
+    if (pa_stream_begin_write(stream, &buffer, &size) < 0 || !buffer) {
+      End(PlayEnding::kInterrupted);
+      return;
+    }
+    const size_t written = sound.feed.Read({static_cast<uint8_t*>(buffer), size});
+    if (written == 0) {
+      pa_stream_cancel_write(stream);
+      break;
+    }
+    if (pa_stream_write(stream, buffer, written, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
+      End(PlayEnding::kInterrupted);
+      return;
+    }
+    requested -= std::min(requested, written);
+  }
+  if (sound.feed.Done() && !sound.draining) {
+    // The drain also starts a sound shorter than the server's start-up buffer.
+    sound.draining = true;
+    sound.pending = pa_stream_drain(stream, DrainThunk, this);
+    if (!sound.pending) End(PlayEnding::kInterrupted);
+  }
+}
+
+void PulsePlayer::OnDrained(pa_stream* stream, bool success) {
+  if (!current_ || stream != current_->stream) return;
+  pa_operation_unref(std::exchange(current_->pending, nullptr));
+  if (!success) return End(PlayEnding::kInterrupted);
+  // The server has played everything out of the stream; what it holds in the device's buffer is
+  // still to be heard. A fresh timing report says how much.
+  current_->pending = pa_stream_update_timing_info(stream, TimingThunk, this);
+  if (!current_->pending) End(PlayEnding::kHeardToEnd);
+}
+
+void PulsePlayer::OnTimingUpdated(pa_stream* stream, bool success) {
+  if (!current_ || stream != current_->stream) return;
+  pa_operation_unref(std::exchange(current_->pending, nullptr));
+  pa_usec_t heard = 0;
+  const pa_usec_t duration = current_->feed.DurationUsec();
+  if (!success || pa_stream_get_time(stream, &heard) < 0 || heard + kHeardSlackUsec >= duration) {
+    return End(PlayEnding::kHeardToEnd);
+  }
+  current_->heard = StartTimer(duration - heard, HeardThunk);
+}
+
+void PulsePlayer::End(PlayEnding ending) {
+  std::unique_ptr<Sound> sound = std::move(current_);
+  Teardown(*sound);
+  if (onEnd_) onEnd_(sound->ticket, ending);
+}
+
+void PulsePlayer::Silence() {
+  if (std::unique_ptr<Sound> sound = std::move(current_)) Teardown(*sound);
+}
+
+void PulsePlayer::Teardown(Sound& sound) {
+  pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
+  for (pa_time_event* timer : {sound.deadline, sound.heard}) {
+    if (timer) api->time_free(timer);
+  }
+  if (sound.pending) {
+    pa_operation_cancel(sound.pending);
+    pa_operation_unref(sound.pending);
+  }
+  sound.feed.Release();
+  if (pa_stream* stream = std::exchange(sound.stream, nullptr)) {
+    pa_stream_set_state_callback(stream, nullptr, nullptr);
+    pa_stream_set_write_callback(stream, nullptr, nullptr);
+    const pa_stream_state_t state = pa_stream_get_state(stream);
+    if (state == PA_STREAM_CREATING) return Abandon(stream);
+    if (state == PA_STREAM_READY) pa_stream_disconnect(stream);
+    pa_stream_unref(stream);
+  }
+}
+
+void PulsePlayer::Abandon(pa_stream* stream) {
+  // It cannot be closed before the server answers; it is closed when it does, before any sample
+  // has been written to it.
+  pa_stream_set_state_callback(stream, AbandonedStateThunk, this);
+  abandoned_.push_back(stream);
+}
+
+pa_time_event* PulsePlayer::StartTimer(uint64_t afterUsec, pa_time_event_cb_t callback) {
+  return pa_context_rttime_new(context_, pa_rtclock_now() + afterUsec, callback, this);
+}
+
+// Callbacks from the loop's thread (or from inside a call that holds the lock).
+
+void PulsePlayer::ContextStateThunk(pa_context*, void* self) {
+  static_cast<PulsePlayer*>(self)->OnContextState();
+}
+
+void PulsePlayer::StreamStateThunk(pa_stream* stream, void* self) {
+  static_cast<PulsePlayer*>(self)->OnStreamState(stream);
+}
+
+void PulsePlayer::WriteThunk(pa_stream* stream, size_t bytes, void* self) {
+  static_cast<PulsePlayer*>(self)->Feed(stream, bytes);
+}
+
+void PulsePlayer::DrainThunk(pa_stream* stream, int success, void* self) {
+  static_cast<PulsePlayer*>(self)->OnDrained(stream, success != 0);
+}
+
+void PulsePlayer::TimingThunk(pa_stream* stream, int success, void* self) {
+  static_cast<PulsePlayer*>(self)->OnTimingUpdated(stream, success != 0);
+}
+
+void PulsePlayer::AbandonedStateThunk(pa_stream* stream, void* self) {
+  auto* player = static_cast<PulsePlayer*>(self);
+  const pa_stream_state_t state = pa_stream_get_state(stream);
+  if (state == PA_STREAM_CREATING) return;
+  std::erase(player->abandoned_, stream);
+  pa_stream_set_state_callback(stream, nullptr, nullptr);
+  if (state == PA_STREAM_READY) pa_stream_disconnect(stream);
+  pa_stream_unref(stream);
+}
+
+void PulsePlayer::DeadlineThunk(pa_mainloop_api*, pa_time_event* timer, const struct timeval*,
+                                void* self) {
+  auto* player = static_cast<PulsePlayer*>(self);
+  if (!player->current_ || timer != player->current_->deadline) return;
+  player->End(player->current_->started ? PlayEnding::kInterrupted : PlayEnding::kNotPlayed);
+}
+
+void PulsePlayer::HeardThunk(pa_mainloop_api*, pa_time_event* timer, const struct timeval*,
+                             void* self) {
+  auto* player = static_cast<PulsePlayer*>(self);
+  if (!player->current_ || timer != player->current_->heard) return;
+  player->End(PlayEnding::kHeardToEnd);
+}
+
+}  // namespace sorvel

@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// Plays whole images through the desktop's sound server (PulseAudio, or PipeWire through its
+// PulseAudio service), one at a time, without Qt, so that a small player program starts quickly
+// and the window and the renderer share one way of playing.
+//
+// All talk with the server happens on the player's own thread, driven by the server's
+// asynchronous API: no call returns later because the server is slow, frozen or gone.
+
+#include <pulse/context.h>
+#include <pulse/mainloop-api.h>
+#include <pulse/operation.h>
+#include <pulse/stream.h>
+#include <pulse/thread-mainloop.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "SampleFeed.h"
+#include "WaveImage.h"
+
+namespace sorvel {
+
+// How a sound that Play accepted came to its end.
+enum class PlayEnding {
+  kHeardToEnd,   // the last frame has been played
+  kNotPlayed,    // no server took the sound in time; nothing was heard
+  kInterrupted,  // the sound started, then the server failed or stopped answering
+};
+
+class PulsePlayer {
+ public:
+  // Called on the player's thread, once for each sound that Play accepted and that was neither
+  // replaced nor stopped, with the ticket Play returned. It must not call back into the player.
+  using EndHandler = std::function<void(uint64_t ticket, PlayEnding ending)>;
+
+  // Starts connecting to the server at once, so that the first Play finds it ready.
+  explicit PulsePlayer(EndHandler onEnd);
+  // Stops any sound and returns without waiting for the server.
+  ~PulsePlayer();
+  PulsePlayer(const PulsePlayer&) = delete;
+  PulsePlayer& operator=(const PulsePlayer&) = delete;
+
+  // Starts `image` from its beginning, replacing any sound in progress, and returns at once.
+  // Returns the sound's ticket (never 0), or 0 when it is known at once that nothing will be heard
+  // (no image, no server); then the end handler is not called. The player holds the image only
+  // until its last frame has been handed to the server, or the sound is stopped or replaced.
+  uint64_t Play(std::shared_ptr<const WaveImage> image);
+
+  // Ends the sound in progress, if any, at once; its end handler is not called.
+  void Stop();
+
+  // Whether a sound accepted by Play has not yet ended, been stopped or been replaced.
+  bool IsPlaying() const;
+
+ private:
+  struct Sound;
+  class Lock;
+
+  // Each of these runs with the loop locked.
+  void EnsureContext();
+  void DropContext();
+  bool OpenStream(Sound& sound);
+  void End(PlayEnding ending);
+  void Silence();
+  void Teardown(Sound& sound);
+  void Abandon(pa_stream* stream);
+  void Feed(pa_stream* stream, size_t requested);
+  void OnDrained(pa_stream* stream, bool success);
+  void OnTimingUpdated(pa_stream* stream, bool success);
+  void OnContextState();
+  void OnStreamState(pa_stream* stream);
+  pa_time_event* StartTimer(uint64_t afterUsec, pa_time_event_cb_t callback);
+
+  static void ContextStateThunk(pa_context* context, void* self);
+  static void StreamStateThunk(pa_stream* stream, void* self);
+  static void WriteThunk(pa_stream* stream, size_t bytes, void* self);
+  static void DrainThunk(pa_stream* stream, int success, void* self);
+  static void TimingThunk(pa_stream* stream, int success, void* self);
+  static void AbandonedStateThunk(pa_stream* stream, void* self);
+  static void DeadlineThunk(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self);
+  static void HeardThunk(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self);
+
+  EndHandler onEnd_;
+  pa_threaded_mainloop* loop_ = nullptr;
+  pa_context* context_ = nullptr;  // nullptr until connected, and after a failed connect
+  std::unique_ptr<Sound> current_;
+  // Streams let go of while the server had not yet created them: they are closed as soon as it
+  // does, so that a sound asked for while the server was frozen never starts later.
+  std::vector<pa_stream*> abandoned_;
+  uint64_t lastTicket_ = 0;
+};
+
+}  // namespace sorvel

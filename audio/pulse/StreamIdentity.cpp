@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: MIT
+#include "StreamIdentity.h"
+
+namespace sorvel {
+
+pa_proplist* NewClientProperties() {
+  pa_proplist* properties = pa_proplist_new();
+  pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, kApplicationName);
+  pa_proplist_sets(properties, PA_PROP_APPLICATION_ID, kApplicationId);
+  pa_proplist_sets(properties, PA_PROP_APPLICATION_ICON_NAME, kApplicationIcon);
+  pa_proplist_sets(properties, PA_PROP_APPLICATION_VERSION, SORVEL_VERSION);
+  return properties;
+}
+
+pa_proplist* NewStreamProperties() {
+  pa_proplist* properties = pa_proplist_new();
+  pa_proplist_sets(properties, PA_PROP_MEDIA_NAME, kMediaName);
+  pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, kMediaRole);
+  pa_proplist_sets(properties, PA_PROP_MEDIA_ICON_NAME, kApplicationIcon);
+  // PulseAudio's volume memory would otherwise key on the role and share one volume among every
+  // application of that role; this key is the program's own.
+  pa_proplist_sets(properties, "module-stream-restore.id", kApplicationId);
+  return properties;
+}
+
+}  // namespace sorvel
