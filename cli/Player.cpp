@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <iostream>
+#include <string>
 #include <system_error>
 
 extern char** environ;
@@ -19,13 +20,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// sorvel-play beside this program (the build tree) or in the installed helper folder.
+// sorvel-play beside this program (the build tree) or where the installation put it, the way from
+// the program folder to the helper folder being fixed when the build was configured.
 fs::path FindPlayer() {
   std::error_code error;
   const fs::path self = fs::read_symlink("/proc/self/exe", error);
   if (error) return {};
   const fs::path candidates[] = {self.parent_path() / "sorvel-play",
-                                 self.parent_path() / "../libexec/sorvel/sorvel-play"};
+                                 self.parent_path() / SORVEL_INSTALLED_PLAYER};
   for (const fs::path& candidate : candidates) {
     if (::access(candidate.c_str(), X_OK) == 0) return candidate;
   }
@@ -45,9 +47,25 @@ bool WriteAll(int fd, const uint8_t* data, size_t size) {
   return true;
 }
 
-int NotPlayed(const char* why) {
+int NotPlayed(const std::string& why) {
   std::cerr << "sorvel-render: " << why << "; nothing was played\n";
   return kNotPlayed;
+}
+
+// The renderer's status from the player's. The player's own kNotPlayed comes with its own note;
+// anything else it ends with is a failure of the player, which the renderer reports as not played
+// (its own statuses 1 and 2 mean other things).
+int StatusFromPlayer(int waitStatus) {
+  if (WIFEXITED(waitStatus)) {
+    const int status = WEXITSTATUS(waitStatus);
+    if (status == 0 || status == kNotPlayed) return status;
+    return NotPlayed("the player failed with status " + std::to_string(status));
+  }
+  if (WIFSIGNALED(waitStatus)) {
+    return NotPlayed(std::string("the player was ended by signal ") +
+                     std::to_string(WTERMSIG(waitStatus)));
+  }
+  return NotPlayed("the player ended abnormally");
 }
 
 }  // namespace
@@ -56,6 +74,9 @@ int PlayThroughPlayer(const WaveImage& image) {
   const fs::path player = FindPlayer();
   if (player.empty()) return NotPlayed("the player program sorvel-play is missing");
 
+  // A SIGCHLD ignored by whoever started this program would make the system reap the player on
+  // its own, and its exit status would be lost.
+  ::signal(SIGCHLD, SIG_DFL);
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) return NotPlayed("cannot start the player");
   posix_spawn_file_actions_t actions;
@@ -77,10 +98,11 @@ int PlayThroughPlayer(const WaveImage& image) {
   ::close(pipeFds[1]);
 
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  pid_t waited = 0;
+  while ((waited = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
   }
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  return NotPlayed("the player ended abnormally");
+  if (waited != pid) return NotPlayed("lost track of the player");
+  return StatusFromPlayer(status);
 }
 
 }  // namespace sorvel
