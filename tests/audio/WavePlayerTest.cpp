@@ -27,7 +27,8 @@ class WavePlayerTest : public testing::Test {
 };
 
 TEST_F(WavePlayerTest, HoldsTheImageWhilePlayingAndLetsGoOnStop) {
-  auto image = test::Tone(2.0);
+  // Longer than the server is asked to hold, so that the player still reads from it.
+  auto image = test::Tone(10.0);
   const std::weak_ptr<const WaveImage> watch = image;
   player_.Play(std::move(image));
   EXPECT_TRUE(player_.IsPlaying());
@@ -40,6 +41,16 @@ TEST_F(WavePlayerTest, HoldsTheImageWhilePlayingAndLetsGoOnStop) {
   QTest::qWait(300);
   EXPECT_EQ(finished_.count(), 0);
   EXPECT_EQ(interrupted_.count(), 0);
+}
+
+TEST_F(WavePlayerTest, LetsGoOfTheImageOnceTheServerHoldsAllOfIt) {
+  auto image = test::Tone(1.0);
+  const std::weak_ptr<const WaveImage> watch = image;
+  player_.Play(std::move(image));
+  QTest::qWait(300);
+  EXPECT_TRUE(player_.IsPlaying());
+  EXPECT_TRUE(watch.expired());
+  ASSERT_TRUE(finished_.wait(5000));
 }
 
 TEST_F(WavePlayerTest, ANewImageReplacesTheOldOneWhichIsLetGoAtOnce) {
