@@ -10,7 +10,6 @@
 // another platform or scale fails.
 
 #include <QColorSpace>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPainter>
@@ -34,6 +33,8 @@ double ExpectedRatio() {
 }
 
 // The picture the preview should show, computed apart from the window at the device resolution.
+// The drawing rules themselves are checked pixel by pixel in WavePreviewTest; here, that the
+// picture reaches the widget and the screen unaltered, one canvas pixel to one device pixel.
 QImage ExpectedPreview(const Windows& w, double ratio) {
   QImage image(QSize(479, 156) * ratio, QImage::Format_RGB32);
   QPainter painter(&image);
