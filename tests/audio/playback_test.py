@@ -1,10 +1,14 @@
-"""Playback through a real private PulseAudio server, recorded from the null sink's monitor.
+"""Playback through a real private sound server (PulseAudio, or PipeWire with pipewire-pulse),
+recorded from the null sink's monitor.
 
 Classes that need a server are run by ctest under scripts/with-sound-server.sh, one server per
 ctest entry; NoServer runs without one. sorvel-render writes the reference images (-o) and plays
-them (--play); sorvel-play-probe drives the player for replacement and server loss."""
+them (--play); sorvel-play-probe drives the player for replacement, server loss and
+outages, where the test stops the server and starts it again through SORVEL_SOUND_SERVER_CONTROL."""
 
+import json
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -19,6 +23,18 @@ from sound_check import RATE, Image, Recording, align, pitch, rms, sounding
 RENDER = os.environ["SORVEL_RENDER"]
 PROBE = os.environ["SORVEL_PLAY_PROBE"]
 TEN_MS = RATE // 100
+# What an unsigned 8-bit 0x00 becomes at the sink: the bottom of the scale. An 8-bit tone rests
+# above it and touches it for a few frames at its troughs; filler of 0x00 put before the tone is a
+# run of hundreds of frames there, heard as a thump.
+FULL_SCALE_NEGATIVE = -32768
+LONGEST_TROUGH = 64  # frames at 44100 Hz (1.5 ms): longer than any trough at the levels used here
+
+
+def longest_run_at_bottom(samples):
+    """The most consecutive frames with a side at the bottom of the scale."""
+    at_bottom = np.concatenate(([0], (samples == FULL_SCALE_NEGATIVE).any(axis=1), [0]))
+    edges = np.flatnonzero(np.diff(at_bottom))
+    return int((edges[1::2] - edges[::2]).max()) if len(edges) else 0
 
 
 def run(*args, timeout=60, **kwargs):
@@ -54,6 +70,14 @@ class Workspace(unittest.TestCase):
         self.assertEqual(end, len(reference), f"cut after {end / RATE:.4f} s")
         self.assertFalse(recorded[offset + end:].any(), "sound after the end of the image")
         return offset
+
+    def assertSilentBefore(self, recorded, image):
+        """Nothing but silence reaches the sink before the image's first frame (an 8-bit stream
+        must not begin with filler at the bottom of the scale)."""
+        offset, first, _ = align(recorded, as_stereo(image), int(0.5 * RATE))
+        before = recorded[:offset + first]
+        self.assertFalse(before.any(), f"{np.count_nonzero(before.any(axis=1))} frames sound "
+                         f"before the image, lowest {before.min()}")
 
 
 class FormatsPlay(Workspace):
@@ -93,6 +117,31 @@ class FormatsPlay(Workspace):
         print(file=sys.stderr)
         if image.rate == RATE:  # no resampling in the server: the samples arrive untouched
             self.assertHeardWhole(recorded, image)
+            self.assertSilentBefore(recorded, image)
+        else:  # resampled: checked for filler at the bottom of the scale instead
+            self.assertLess(longest_run_at_bottom(recorded), LONGEST_TROUGH, "a thump")
+
+
+class StartUpTone(Workspace):
+    """Run on a fresh server, as the window's first play usually is."""
+
+    def test_heard_whole_without_a_thump(self):
+        """The tone the window starts with (mono, 8-bit, 22050 Hz, 3 s, 440 Hz at -10 dB): the
+        server resamples it, so it is checked by pitch, level and length, and for a run of filler
+        at the bottom of the scale."""
+        out = self.path("start-up.wav")
+        with Recording() as recording:
+            result = run(RENDER, "--play", "-o", out)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        image = Image(out)
+        self.assertEqual((image.channels, 8 * image.width, image.rate), (1, 8, 22050))
+        recorded = recording.samples
+        self.assertLess(longest_run_at_bottom(recorded), LONGEST_TROUGH, "a thump")
+        heard = sounding(recorded)
+        self.assertAlmostEqual(len(heard) / RATE, 3.0, delta=0.010)
+        for c in (0, 1):
+            self.assertAlmostEqual(pitch(heard[:, c], RATE) / 440, 1, delta=0.002)
+            self.assertAlmostEqual(rms(heard[:, c]) / rms(image.channel(c)), 1, delta=0.02)
 
 
 class Replacement(Workspace):
@@ -157,6 +206,212 @@ class ServerLoss(Workspace):
         self.assertEqual(lines[1], "interrupted")
         self.assertRegex(lines[2], r"^play [\d.]+ playing=0$")
         self.assertEqual(lines[3:], ["playing=0", "playing=0"])
+
+def server(action):
+    """Stops or starts the private sound server, on the same socket and with the same state."""
+    result = run(os.environ["SORVEL_SOUND_SERVER_CONTROL"], action)
+    if result.returncode != 0:
+        raise RuntimeError(f"sound server {action} failed: {result.stderr}")
+
+
+class Probe:
+    """sorvel-play-probe running STEPs, answering cues ("input" steps) one line at a time."""
+
+    def __init__(self, *steps):
+        self.process = subprocess.Popen([PROBE, *steps], text=True, stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+    def line(self):
+        return self.process.stdout.readline().rstrip("\n")
+
+    def cue(self):
+        self.process.stdin.write("\n")
+        self.process.stdin.flush()
+
+    def finish(self, timeout=30):
+        stdout, stderr = self.process.communicate(timeout=timeout)
+        return self.process.returncode, stdout.splitlines(), stderr
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.communicate()
+
+
+class Outage(Workspace):
+    """The server goes away and comes back on the same socket (a restart, a crash, logging out and
+    in), or is started only after the player: the next Play after it is back is heard whole."""
+
+    def setUp(self):
+        super().setUp()
+        self.image = self.render("a.wav", "--channels", "2", "--bits", "16", "--rate", "44100",
+                                 "--seconds", "1", "--freq-l", "437", "--freq-r", "661")
+
+    def start_probe(self, *steps):
+        probe = Probe(*steps)
+        self.addCleanup(probe.kill)
+        return probe
+
+    def assertNextPlayHeard(self, probe):
+        with Recording() as recording:
+            probe.cue()
+            played, ending = probe.line(), probe.line()
+        self.assertRegex(played, r"^play [\d.]+ playing=1$")
+        self.assertEqual(ending, "finished")
+        self.assertHeardWhole(recording.samples, Image(self.image))
+
+    def outages(self, *seconds):
+        steps = ["play", self.image, "end"] + ["input", "play", self.image, "end"] * len(seconds)
+        probe = self.start_probe(*steps)
+        self.assertRegex(probe.line(), r"^play [\d.]+ playing=1$")
+        self.assertEqual(probe.line(), "finished")
+        for gone in seconds:
+            with self.subTest(outage_seconds=gone):
+                server("stop")
+                time.sleep(gone)
+                server("start")
+                self.assertNextPlayHeard(probe)
+        status, rest, stderr = probe.finish()
+        self.assertEqual((status, rest), (0, []), stderr)
+
+    def test_outages_of_1_and_5_seconds(self):
+        self.outages(1, 5)
+
+    def test_outage_of_30_seconds(self):
+        self.outages(30)
+
+    def test_server_started_after_the_player(self):
+        server("stop")
+        probe = self.start_probe("play", self.image, "state", "input", "play", self.image, "end")
+        played = probe.line()
+        self.assertRegex(played, r"^play [\d.]+ playing=0$")
+        self.assertLess(float(played.split()[1]), 1000)  # returns, rather than waiting
+        self.assertEqual(probe.line(), "playing=0")
+        server("start")
+        self.assertNextPlayHeard(probe)
+        status, rest, stderr = probe.finish()
+        self.assertEqual((status, rest), (0, []), stderr)
+
+
+# Media roles the sound servers know; a mixer groups and restores streams by them.
+MEDIA_ROLES = {"video", "music", "game", "event", "phone", "animation", "production", "a11y",
+               "test"}
+
+
+def pactl_list(kind):
+    return json.loads(run("pactl", "--format=json", "list", kind).stdout)
+
+
+def sorvel_streams():
+    """The sink inputs played by this program's players (the recorder's own are left out)."""
+    return [s for s in pactl_list("sink-inputs")
+            if s["properties"].get("application.process.binary", "").startswith("sorvel")]
+
+
+def restore_keys():
+    """The keys of the server's stream-restore database, read from its file."""
+    if os.environ.get("SORVEL_SOUND_SERVER") == "pipewire":
+        path = os.path.join(os.environ["XDG_STATE_HOME"], "wireplumber", "restore-stream")
+        if not os.path.exists(path):
+            return set()
+        with open(path) as f:  # "Output/Audio:<property>:<value>:<field>=<value>" lines
+            return {line.split("=", 1)[0].rsplit(":", 1)[0] for line in f
+                    if line.startswith("Output/Audio:")}
+    state = os.environ["PULSE_STATE_PATH"]
+    keys = set()
+    for name in os.listdir(state):
+        if name.endswith("stream-volumes.tdb"):
+            dump = run("tdbdump", os.path.join(state, name)).stdout
+            keys |= {k for k in re.findall(r'key\(\d+\) = "([^"]*)"', dump)
+                     if k.startswith("sink-input-by-")}
+    return keys
+
+
+class Identity(Workspace):
+    """The stream says whose it is, so the mixer lists it as the program and keeps the volume the
+    user gave it."""
+
+    SETTINGS = ["--channels", "2", "--bits", "16", "--rate", "44100", "--freq-l", "437",
+                "--freq-r", "661"]
+
+    def setUp(self):
+        super().setUp()
+        self.long = self.render("long.wav", *self.SETTINGS, "--seconds", "3")
+        self.short = self.render("short.wav", *self.SETTINGS, "--seconds", "1")
+
+    def play(self, player, image, *after):
+        """Starts one play of `image` (self.long or self.short) through `player`: "render"
+        (sorvel-render --play with the image's settings) or "probe" (then the STEPs `after`)."""
+        if player == "render":
+            seconds = "3" if image == self.long else "1"
+            command = [RENDER, "--play", *self.SETTINGS, "--seconds", seconds]
+        else:
+            command = [PROBE, "play", image, "end", *after]
+        return subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, text=True)
+
+    def await_stream(self, process):
+        deadline = time.monotonic() + 5
+        while not (streams := sorvel_streams()):
+            self.assertIsNone(process.poll(), "the player ended without a stream")
+            self.assertLess(time.monotonic(), deadline, "no stream appeared")
+            time.sleep(0.02)
+        return max(streams, key=lambda stream: stream["index"])  # the newest
+
+    def finish(self, process):
+        stdout, stderr = process.communicate(timeout=30)
+        self.assertEqual(process.returncode, 0, stderr)
+        return stdout
+
+    def test_stream_and_client_name_the_program(self):
+        for player in ("render", "probe"):
+            with self.subTest(player=player):
+                process = self.play(player, self.short)
+                stream = self.await_stream(process)
+                props = stream["properties"]
+                self.assertEqual(props.get("application.name"), "Sorvel")
+                self.assertEqual(props.get("application.icon_name"), "sorvel")
+                self.assertIn(props.get("media.role"), MEDIA_ROLES)
+                client = next(c for c in pactl_list("clients")
+                              if str(c["index"]) == str(stream["client"]))
+                self.assertEqual(client["properties"].get("application.name"), "Sorvel")
+                self.finish(process)
+
+    def assertVolume(self, stream, volume, what):
+        percent = {v["value_percent"] for v in stream["volume"].values()}
+        self.assertEqual(percent, {volume}, what)
+
+    def test_mixer_volume_applies_on_the_next_play(self):
+        with Recording():  # the recorder's own entries exist before the baseline
+            pass
+        time.sleep(1.5)  # the databases are written a moment after a change
+        keys_before = restore_keys()
+        # The volume is set during a play of one player; the same player's next play (in the same
+        # process for the probe, as in the window) and the other player's plays follow it: both
+        # are one program to the mixer.
+        for player, volume, linear in (("render", "50%", 0.125), ("probe", "30%", 0.027)):
+            with self.subTest(player=player, volume=volume):
+                process = self.play(player, self.long, "input", "play", self.short, "end")
+                stream = self.await_stream(process)
+                run("pactl", "set-sink-input-volume", str(stream["index"]), volume)
+                if player == "probe":
+                    self.assertRegex(process.stdout.readline(), r"^play [\d.]+ playing=1$")
+                    self.assertEqual(process.stdout.readline().strip(), "finished")
+                    process.stdin.write("\n")
+                    process.stdin.flush()
+                    self.assertVolume(self.await_stream(process), volume, "the probe's next play")
+                self.finish(process)
+                for follower in ("render", "probe"):
+                    with Recording() as recording:
+                        following = self.play(follower, self.short)
+                        self.assertVolume(self.await_stream(following), volume,
+                                          f"{follower} after {player}")
+                        self.finish(following)
+                    level = rms(sounding(recording.samples)) / rms(as_stereo(Image(self.short)))
+                    self.assertAlmostEqual(level / linear, 1, delta=0.03)
+        time.sleep(1.5)
+        added = restore_keys() - keys_before
+        self.assertEqual(len(added), 1, f"entries added for the program: {sorted(added)}")
 
 
 class NoServer(Workspace):
