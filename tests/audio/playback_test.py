@@ -104,10 +104,11 @@ class FormatsPlay(Workspace):
         print(f"  {image.channels} ch {8 * image.width:2d} bit {image.rate} Hz: "
               f"length {length:.4f} s of {image.seconds:.4f}", end="", file=sys.stderr)
         self.assertAlmostEqual(length, image.seconds, delta=0.010)
+        core = heard[TEN_MS:-TEN_MS]  # a resampling server rings a little at either end
         for c in (0, 1):
             expected_hz = self.LEFT_HZ if c == 0 or image.channels == 1 else self.RIGHT_HZ
-            measured_hz = pitch(heard[:, c], RATE)
-            level, expected_level = rms(heard[:, c]), rms(image.channel(c))
+            measured_hz = pitch(core[:, c], RATE)
+            level, expected_level = rms(core[:, c]), rms(image.channel(c))
             peak, expected_peak = np.abs(heard[:, c]).max(), np.abs(image.channel(c)).max()
             print(f"; {'LR'[c]} {measured_hz:.2f} Hz rms {level:.0f}/{expected_level:.0f} "
                   f"peak {peak}/{expected_peak}", end="", file=sys.stderr)
@@ -139,9 +140,10 @@ class StartUpTone(Workspace):
         self.assertLess(longest_run_at_bottom(recorded), LONGEST_TROUGH, "a thump")
         heard = sounding(recorded)
         self.assertAlmostEqual(len(heard) / RATE, 3.0, delta=0.010)
+        core = heard[TEN_MS:-TEN_MS]  # the resampler rings a little at either end
         for c in (0, 1):
-            self.assertAlmostEqual(pitch(heard[:, c], RATE) / 440, 1, delta=0.002)
-            self.assertAlmostEqual(rms(heard[:, c]) / rms(image.channel(c)), 1, delta=0.02)
+            self.assertAlmostEqual(pitch(core[:, c], RATE) / 440, 1, delta=0.002)
+            self.assertAlmostEqual(rms(core[:, c]) / rms(image.channel(c)), 1, delta=0.02)
 
 
 class Replacement(Workspace):
@@ -322,8 +324,7 @@ def restore_keys():
     for name in os.listdir(state):
         if name.endswith("stream-volumes.tdb"):
             dump = run("tdbdump", os.path.join(state, name)).stdout
-            keys |= {k for k in re.findall(r'key\(\d+\) = "([^"]*)"', dump)
-                     if k.startswith("sink-input-by-")}
+            keys |= set(re.findall(r'key\(\d+\) = "([^"]*)"', dump))
     return keys
 
 
@@ -336,14 +337,14 @@ class Identity(Workspace):
 
     def setUp(self):
         super().setUp()
-        self.long = self.render("long.wav", *self.SETTINGS, "--seconds", "3")
+        self.long = self.render("long.wav", *self.SETTINGS, "--seconds", "2")
         self.short = self.render("short.wav", *self.SETTINGS, "--seconds", "1")
 
     def play(self, player, image, *after):
         """Starts one play of `image` (self.long or self.short) through `player`: "render"
         (sorvel-render --play with the image's settings) or "probe" (then the STEPs `after`)."""
         if player == "render":
-            seconds = "3" if image == self.long else "1"
+            seconds = "2" if image == self.long else "1"
             command = [RENDER, "--play", *self.SETTINGS, "--seconds", seconds]
         else:
             command = [PROBE, "play", image, "end", *after]
