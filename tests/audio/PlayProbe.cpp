@@ -98,6 +98,9 @@ int main(int argc, char** argv) {
       RunEventLoopFor(std::atoi(argv[++i]));
     } else if (std::strcmp(step, "end") == 0) {
       while (!ending && player.IsPlaying()) RunEventLoopFor(5);
+      // The sound thread posts the end before IsPlaying turns false; one that ended between the
+      // last run of the loop and the check is still waiting to be delivered.
+      QCoreApplication::sendPostedEvents();
       std::printf("%s\n", ending.value_or("silent"));
     } else if (std::strcmp(step, "input") == 0) {
       RunEventLoopUntilLine();
