@@ -7,6 +7,7 @@
 #include "FileWriter.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -162,8 +163,14 @@ TEST_F(FileWriterTest, AReaderThatGoesAwayIsAnErrorNotTheEndOfTheProcess) {
   const int fd = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(fd, 0);
   std::thread closer([fd] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ::close(fd);  // the pipe's buffer is smaller than the image: the writer is still waiting
+    // Once the writer has filled the pipe's buffer (smaller than the image) it waits for room:
+    // the reader goes away then.
+    int queued = 0;
+    for (int i = 0; i < 1000 && queued < 4096; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      ::ioctl(fd, FIONREAD, &queued);
+    }
+    ::close(fd);
   });
   const std::vector<uint8_t> large(4 << 20, 1);
   EXPECT_EQ(WriteWholeFile(pipe, large), EPIPE);

@@ -21,11 +21,15 @@
 using namespace sorvel;
 using namespace sorvel::ui::testing;
 
-#ifndef __has_feature
-#define __has_feature(x) 0  // GCC 12 has no __has_feature; it says __SANITIZE_ADDRESS__ instead
-#endif
-
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;  // GCC
+#elif defined(__has_feature)
+constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);  // clang
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
 
 const QString kNoMemory = QStringLiteral("メモリが足りないため、音を生成できません");
 const QString kNoThreads = QStringLiteral("計算用のスレッドを開始できないため、音を生成できません");
@@ -137,11 +141,12 @@ class BuildFaultsTest : public QObject {
     QVERIFY(w.main.Tone().settings.Generated);
   }
 
-#if !defined(__SANITIZE_ADDRESS__) && !__has_feature(address_sanitizer)
-  // Not in a sanitizer build, whose shadow memory spans terabytes and whose own allocator ends the
-  // process when the address space runs out. Last: the limit is lifted again at the end, but the
-  // address space stays fragmented.
+  // Last: the limit is lifted again at the end, but the address space stays fragmented.
   void realAddressSpaceLimit() {
+    if (kAddressSanitizer) {
+      QSKIP("meaningless under AddressSanitizer: its shadow memory spans terabytes and its own "
+            "allocator ends the process when the address space runs out");
+    }
     Windows w;
     Click(w.main.Bt_Gen);
     const auto previous = w.main.Tone().WaveStream;
@@ -166,7 +171,6 @@ class BuildFaultsTest : public QObject {
     QCOMPARE(PlayAndReadErrorBox(w).objectName, QString());
     QCOMPARE(w.main.Tone().WaveStream->size(), size_t{5292044});
   }
-#endif
 };
 
 QTEST_MAIN(BuildFaultsTest)
