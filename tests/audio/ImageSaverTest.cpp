@@ -8,7 +8,9 @@
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
+#include <clocale>
 #include <csignal>
+#include <cstdlib>
 #include <string>
 
 #include "AudioTestImages.h"
@@ -126,6 +128,29 @@ TEST_F(ImageSaverTest, ARelativePathIsReportedInFullAndARetrySucceeds) {
   EXPECT_EQ(message, Message(dir_.path() + "/later/tone.wav", "No such file or directory"));
   EXPECT_EQ(retry, QString());
   EXPECT_EQ(Contents(Path("later/tone.wav")), ImageBytes());
+}
+
+// Under a Japanese locale whose system messages are installed the reason is the system's Japanese
+// one; the rest of the message keeps its form. The locale is compiled into a scratch folder, so the
+// machine needs only its sources and the C library's message catalogue.
+TEST_F(ImageSaverTest, TheReasonSpeaksTheLocalesLanguage) {
+  const QString locales = Path("locales");
+  ASSERT_TRUE(QDir().mkpath(locales));
+  const QByteArray compile =
+      "localedef -i ja_JP -f UTF-8 '" + QFile::encodeName(locales) + "/ja_JP.UTF-8' 2>/dev/null";
+  // Warnings give a non-zero status; whether the locale can be used is setlocale's to say below.
+  const int status = std::system(compile.constData());
+  static_cast<void>(status);
+  ::setenv("LOCPATH", QFile::encodeName(locales).constData(), 1);
+  const char* japanese = std::setlocale(LC_ALL, "ja_JP.UTF-8");
+  const QString target = Path("no/such/folder/tone.wav");
+  const QString message = japanese ? SaveImage(*image_, target) : QString();
+  std::setlocale(LC_ALL, "C.UTF-8");
+  ::unsetenv("LOCPATH");
+
+  ASSERT_NE(japanese, nullptr) << "the ja_JP locale could not be compiled (package locales)";
+  EXPECT_EQ(message,
+            Message(target, QStringLiteral("そのようなファイルやディレクトリはありません")));
 }
 
 }  // namespace
