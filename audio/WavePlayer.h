@@ -29,8 +29,9 @@ class WavePlayer : public QObject {
   // Ends the sound in progress, if any, at once.
   void Stop();
 
-  // Whether a sound has been started and has neither ended nor been stopped.
-  bool IsPlaying() const { return player_.IsPlaying(); }
+  // Whether a sound has been started and has neither been stopped nor signalled its end. Follows
+  // the signals rather than the sound thread, so that a sound never stops playing without one.
+  bool IsPlaying() const { return awaited_ != 0; }
 
  signals:
   // The sound in progress has been heard to its end.

@@ -18,8 +18,9 @@ pa_proplist* NewStreamProperties() {
   pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, kMediaRole);
   pa_proplist_sets(properties, PA_PROP_MEDIA_ICON_NAME, kApplicationIcon);
   // PulseAudio's volume memory would otherwise key on the role and share one volume among every
-  // application of that role; this key is the program's own.
-  pa_proplist_sets(properties, "module-stream-restore.id", kApplicationId);
+  // application of that role; this key, spelled as it would key the program without a role, is the
+  // program's own. (WirePlumber ignores it and keys on the role.)
+  pa_proplist_sets(properties, "module-stream-restore.id", kRestoreKey);
   return properties;
 }
 

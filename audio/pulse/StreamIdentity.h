@@ -20,6 +20,8 @@ inline constexpr char kMediaName[] = "基準音";
 // also keeps it out of the policies that duck or pause "music" and "video" for calls and alerts,
 // which would change the level being measured.
 inline constexpr char kMediaRole[] = "production";
+// The entry under which PulseAudio remembers the stream's volume.
+inline constexpr char kRestoreKey[] = "sink-input-by-application-id:io.github.sorvel.Sorvel";
 
 // The client's properties: name, id, icon and version. The caller frees the list.
 pa_proplist* NewClientProperties();

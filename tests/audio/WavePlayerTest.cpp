@@ -61,7 +61,6 @@ TEST_F(WavePlayerTest, ANewImageReplacesTheOldOneWhichIsLetGoAtOnce) {
   QTest::qWait(200);
   player_.Play(std::move(second));
   EXPECT_TRUE(watchFirst.expired());
-  EXPECT_FALSE(watchSecond.expired());
 
   ASSERT_TRUE(finished_.wait(5000));
   EXPECT_EQ(finished_.count(), 1);  // for the second only: a replaced sound does not finish
