@@ -1,18 +1,16 @@
 #!/usr/bin/env bash
-# Builds the Debian package and installs it on a clean Debian 12 root made with debootstrap, then
-# starts both programs there: sorvel-render must write the same image as the build tree's, and
-# sorvel must open its window on a virtual display. Needs root, debootstrap and network access to
-# the Debian mirror. Usage: scripts/check-package.sh [ROOT_DIR]   (default /var/tmp/sorvel-root)
+# Builds the Debian package (scripts/build-deb.sh) and installs it on a clean Debian 12 root made
+# with debootstrap, then starts both programs there: sorvel-render must write the same image as the
+# build tree's, and sorvel must open its window on a virtual display. Needs root, debootstrap and
+# network access to the Debian mirror. Usage: scripts/check-package.sh [ROOT_DIR]
+# (default /var/tmp/sorvel-root)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=${1:-/var/tmp/sorvel-root}
 mirror=http://deb.debian.org/debian
 
 scripts/install-deps.sh
-cmake -S . -B build/package -DCMAKE_BUILD_TYPE=Release -DSORVEL_BUILD_TESTS=OFF \
-  -DSORVEL_BUILD_BENCH=OFF >/dev/null
-cmake --build build/package -j"$(nproc)"
-(cd build/package && cpack >/dev/null)
+scripts/build-deb.sh
 deb=$(ls build/package/sorvel_*_amd64.deb)
 echo "== package: $deb"
 dpkg-deb --info "$deb" | sed -n '/Package:/,$p'

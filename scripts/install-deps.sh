@@ -18,8 +18,10 @@ PACKAGES=(
   locales libc-l10n
   # test: the window under a real Wayland compositor, natively and through XWayland
   weston xwayland qt6-wayland
-  # packaging: the Debian package's library dependencies
-  dpkg-dev
+  # packaging: the Debian package's library dependencies and build flags, its checkers
+  dpkg-dev lintian appstream
+  # other architectures: an arm64 cross compiler, GoogleTest's source to build for it, qemu to run it
+  g++-aarch64-linux-gnu googletest qemu-user-static
 )
 
 missing=()

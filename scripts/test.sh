@@ -2,7 +2,8 @@
 # Installs what is missing, builds Sorvel with its tests and runs every test through ctest: first
 # as built for users, then once more built with AddressSanitizer (leaks included) and
 # UndefinedBehaviorSanitizer, where any report fails the test that caused it. Both builds come from
-# CMakePresets.json ("test" in build/test, "asan" in build/asan), with warnings as errors.
+# CMakePresets.json ("test" in build/test, "asan" in build/asan), with warnings as errors. Between
+# the two, once per run: the Debian package (built twice, lintian) and the arm64 cross check.
 # Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,6 +26,12 @@ echo "== Build and test (RelWithDebInfo, build/test)"
 cmake --preset test >/dev/null
 cmake --build build/test -j"$jobs"
 run_ctest build/test
+
+echo "== Debian package: plain packager's build, lintian, reproducibility (build/package)"
+scripts/build-deb.sh
+
+echo "== arm64: cross build, the core's tests under qemu, images against this machine's (build/arm64)"
+scripts/arm64-check.sh build/test
 
 echo "== Build and test under AddressSanitizer and UndefinedBehaviorSanitizer (clang, build/asan)"
 cmake --preset asan >/dev/null

@@ -15,10 +15,18 @@
 
 #include "HeadlessPanel.h"
 #include "ToneSettings.h"
+#include "Waveforms.h"
 #include "kernels/KernelBounds.h"
 
 namespace sorvel {
 namespace {
+
+// The kernels' margins are proved against the reference in the x87 80-bit format. Where long double
+// is wider (arm64), the reference rounds the phase i * step differently, which at huge phases moves
+// it far; there the tests of margins and of identity at extreme magnitudes do not apply, and
+// scripts/arm64-check.sh compares that architecture's images with an x86-64 build's instead.
+constexpr const char* kNeedsX87 =
+    "the margins are proved against x87 80-bit arithmetic; long double is wider here";
 
 constexpr SliderPositions kFundamental = {100, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 constexpr SliderPositions kTenth = {0, 0, 0, 0, 0, 0, 0, 0, 0, 100};
@@ -342,6 +350,7 @@ int32_t ExpectKernelMatches(const ChannelTone& tone, int bytes, int32_t count, i
 // The end of the longest image carries the largest phases and so the widest error bounds: the
 // kernels are compared sample by sample with the reference there, without building the whole image.
 TEST(FastRenderTest, KernelsMatchTheReferenceAtTheEndOfThirtySeconds) {
+  if (!kExtendedIsX87) GTEST_SKIP() << kNeedsX87;
   constexpr int32_t kCount = 30 * 44100, kFrames = 3000, kFirst = kCount - kFrames;
   const Setting settings[] = {
       {"", 4, 44100, kCount, {22050, kZeroDb, wkSin, kAllEqual}, {44100, kQuiet, wkSin, kRich}},
@@ -391,6 +400,7 @@ double RandomMagnitudeFrequency(std::mt19937& random) {
 }
 
 TEST(FastRenderTest, RandomFrequenciesOfEveryMagnitudeMatchTheReference) {
+  if (!kExtendedIsX87) GTEST_SKIP() << kNeedsX87;
   std::mt19937 random(300);
   for (int round = 0; round < 200; ++round) {
     Setting setting;
@@ -472,6 +482,7 @@ TEST(FastRenderTest, KernelValuesLieWithinTheirMarginOfTheReference) {
 // frames anywhere up to the kernels' limit kMaxKernelFrames: every region of the bits of 1 / (2 pi)
 // that the sine's reduction reads, and both ways the shaped waves' phase is reduced.
 TEST(FastRenderTest, KernelValuesLieWithinTheirMarginAtEveryStepExponent) {
+  if (!kExtendedIsX87) GTEST_SKIP() << kNeedsX87;
   constexpr int32_t kCount = kMaxKernelFrames, kFrames = 6;
   std::mt19937_64 random(1074);
   double worstShare[4] = {};
@@ -499,6 +510,7 @@ TEST(FastRenderTest, KernelValuesLieWithinTheirMarginAtEveryStepExponent) {
 // up to 2^70: rounding it to 64 bits drops its 6 lowest bits, not the 7 of a product at or above
 // 2^70 (which would move the argument by 64 radians).
 TEST(FastRenderTest, ExtendedProductJustBelowAPowerOfTwo) {
+  if (!kExtendedIsX87) GTEST_SKIP() << kNeedsX87;
   const double harm[kHarmonicCount] = {1};
   for (double step : {9006993101029268.0, -9006993101029268.0}) {
     const ChannelTone tone{wkSin, step, 1.0, harm};
@@ -511,6 +523,7 @@ TEST(FastRenderTest, ExtendedProductJustBelowAPowerOfTwo) {
 // value the kernel decides from still lies within its margin: the last frames of the longest
 // image, and the loudest level allowed, at a phase small enough to rotate and at one far beyond.
 TEST(FastRenderTest, KernelsExistExactlyWithinTheirLimits) {
+  if (!kExtendedIsX87) GTEST_SKIP() << kNeedsX87;
   const double harm[kHarmonicCount] = {0.5, 0, 0.25, 0, 0, 0, 0, 0, 0, 0.25};
   // 16-bit samples, W = 1: the level bound s 2 (W + 1) < kMaxKernelValue is 32767 A < 2^38.
   const double loud = 0x1p23, tooLoud = 0x1p24;

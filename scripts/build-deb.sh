@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Builds the Debian package as a packager would and checks it: a plain configure (no options:
+# tests, benchmarks and fuzz targets stay out and their dependencies are never looked for), the
+# hardening flags of dpkg-buildflags, SOURCE_DATE_EPOCH from the last commit. The package is built
+# twice, from copies of the source at two different paths into two fresh build folders, and the two
+# .deb files must be bit-identical; lintian must report no error and no warning.
+# Leaves the package in build/package. Usage: scripts/build-deb.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+top=$PWD
+jobs=$(nproc)
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || stat -c %Y CMakeLists.txt)
+fi
+export SOURCE_DATE_EPOCH
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/sorvel-deb.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+# Copies the source tree (without build folders and history) to $1.
+copy_source() {
+  mkdir -p "$1"
+  tar -C "$top" --exclude=./build --exclude=./.git -cf - . | tar -C "$1" -xf -
+}
+
+# Configures, builds and packages the source in $1 into the fresh build folder $2, with the flags a
+# Debian build gets (CMake reads CXXFLAGS and LDFLAGS, not CPPFLAGS, so those join CXXFLAGS).
+build_package() {
+  local source=$1 build=$2
+  rm -rf "$build"
+  (
+    cd "$source"
+    eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
+    export CXXFLAGS="$CXXFLAGS $CPPFLAGS -ffile-prefix-map=$build=."
+    cmake -S . -B "$build" >/dev/null
+    cmake --build "$build" -j"$jobs" >/dev/null
+    cd "$build" && cpack >/dev/null
+  )
+  ls "$build"/sorvel_*.deb
+}
+
+# One snapshot of the source, at two places: the second copy is taken now, so that both builds see
+# the same files even when the working tree changes meanwhile.
+copy_source "$work/a/sorvel"
+copy_source "$work/other-place/src"
+
+echo "== plain configure and build, as a packager's (build/package)"
+deb_a=$(build_package "$work/a/sorvel" "$top/build/package")
+for dependency in GTest benchmark Qt6Test FUZZED_DATA_PROVIDER; do
+  ! grep -q "^[A-Za-z0-9_]*${dependency}[A-Za-z0-9_]*:" build/package/CMakeCache.txt ||
+    fail "a plain configure looked for $dependency, which only tests, benchmarks or fuzzing need"
+done
+echo "$deb_a"
+dpkg-deb --info "$deb_a" | sed -n '/ Package:/,$p'
+
+echo "== lintian"
+lintian --no-tag-display-limit --info "$deb_a" | tee "$work/lintian.txt"
+! grep -q '^[EW]: ' "$work/lintian.txt" || fail "lintian reports errors or warnings"
+echo "lintian: no errors, no warnings"
+
+echo "== reproducible: the same package again from $work/other-place"
+deb_b=$(build_package "$work/other-place/src" "$work/other-place/build-elsewhere")
+if ! cmp "$deb_a" "$deb_b"; then
+  mkdir -p "$work/x/a" "$work/x/b"
+  dpkg-deb -R "$deb_a" "$work/x/a" && dpkg-deb -R "$deb_b" "$work/x/b"
+  diff -r "$work/x/a" "$work/x/b" || true
+  fail "two builds of the package differ"
+fi
+echo "reproducible: $(basename "$deb_a") is bit-identical from both places ($(sha256sum <"$deb_a" | cut -c1-16))"
