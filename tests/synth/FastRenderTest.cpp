@@ -114,7 +114,17 @@ void ExpectIdentical(const TWaveParams& p, const std::string& name) {
 
 class FastRenderIdentity : public testing::TestWithParam<Setting> {};
 
+// A sine far above the audible range, where the last bits of the reference's phase decide the
+// sample and a wider long double rounds them differently.
+bool HasSineFarAboveHearing(const Setting& setting) {
+  for (const ChannelSetting* c : {&setting.left, &setting.right}) {
+    if (c->wave == wkSin && std::fabs(c->freq) > 1e5) return true;
+  }
+  return false;
+}
+
 TEST_P(FastRenderIdentity, MatchesReferenceByteForByte) {
+  if (!kExtendedIsX87 && HasSineFarAboveHearing(GetParam())) GTEST_SKIP() << kNeedsX87;
   ExpectIdentical(ParamsOf(GetParam()), GetParam().name);
 }
 
