@@ -3,6 +3,7 @@
 // a command opens.
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -79,6 +80,9 @@ inline QString SaveThroughWindow(Windows& w, const QString& path) {
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
       message = box->text();
     } else if (auto* name = modal->findChild<QLineEdit*>("fileNameEdit")) {
+      // A person's typing deselects what the list still has selected from the last save; text
+      // set from here does not, and the dialog would return that old selection instead.
+      if (auto* list = modal->findChild<QAbstractItemView*>("listView")) list->clearSelection();
       name->setText(path);
     }
     static_cast<QDialog*>(modal)->accept();
