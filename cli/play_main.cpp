@@ -7,10 +7,12 @@
 // Exit status: 0 heard to the end; 2 the input is not an image of this program; 3 nothing (or not
 // all) could be played.
 
+#include <cstdint>
 #include <cstdio>
 #include <future>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "PulsePlayer.h"

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <memory>

@@ -2,6 +2,7 @@
 // Small images for the audio tests, built sample by sample.
 
 #include <cmath>
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <numbers>

@@ -11,6 +11,8 @@
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
+#include <memory>
+#include <ostream>
 #include <string>
 
 #include "AudioTestImages.h"

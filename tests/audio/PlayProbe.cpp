@@ -19,10 +19,13 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include <unistd.h>
 

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <utility>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSignalSpy>

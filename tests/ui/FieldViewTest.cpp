@@ -10,6 +10,7 @@
 #include <QStyleOptionComboBox>
 #include <QTest>
 #include <functional>
+#include <iterator>
 
 #include "ApplicationSetup.h"
 #include "WindowDriver.h"

@@ -9,7 +9,9 @@
 #include <QImage>
 #include <QScrollBar>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "ApplicationSetup.h"
 #include "WindowDriver.h"

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <map>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "ApplicationSetup.h"
 #include "HeadlessPanel.h"

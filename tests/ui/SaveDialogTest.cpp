@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QToolTip>
 #include <QTreeView>
+#include <algorithm>
 #include <functional>
 
 #include "ApplicationSetup.h"

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <utility>
 
 #include "SorvelMain.h"
 
