@@ -57,7 +57,7 @@ echo "$deb_a"
 dpkg-deb --info "$deb_a" | sed -n '/ Package:/,$p'
 
 echo "== lintian"
-lintian --no-tag-display-limit --info "$deb_a" | tee "$work/lintian.txt"
+lintian --tag-display-limit 0 --info "$deb_a" | tee "$work/lintian.txt"
 ! grep -q '^[EW]: ' "$work/lintian.txt" || fail "lintian reports errors or warnings"
 echo "lintian: no errors, no warnings"
 
