@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The start-up routine: the application, the main window, the hidden preview window and the event
 // loop. Closing the main window ends the loop; the windows are then destroyed, the main window
 // last, and its FormDestroy releases the current image.

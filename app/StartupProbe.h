@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Start-up timing, off unless asked for: with SORVEL_STARTUP_PROBE set in the environment the
 // program prints "first-paint <ns since the Unix epoch>" on stdout once the main window has been

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ImageSaver.h"
 
 #include <QDir>

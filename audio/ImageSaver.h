@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Writing an image to a file the user chose, never destroying the file it replaces.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The window's player: the sound-server player, reporting the end of each sound as a signal on the
 // thread the player lives on.

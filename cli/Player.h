@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Playing an image from the renderer. Playback needs the sound server's client library and a
 // thread of its own, so it lives in a separate small program, sorvel-play, started only when

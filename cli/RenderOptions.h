@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The renderer's command line, checked strictly: unlike the window, it never guesses.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sorvel-render: builds the image one Play would build from a fresh start with the window's
 // controls set to the given values, and writes it to a file or to standard output, or plays it.
 

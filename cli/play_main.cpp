@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sorvel-play: plays one image of this program, read from standard input, through the sound
 // server and returns once it has been heard to the end. sorvel-render starts it for --play; its
 // messages carry the name it was started under.

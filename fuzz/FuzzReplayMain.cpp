@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a fuzz target once over every file of the given folders, without the fuzzing engine:
 // the regression replay of the seed corpus in builds made by any compiler.
 

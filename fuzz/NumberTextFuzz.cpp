@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes the number reader and both writers: anything a person can type into a field.
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes the way from control values to an image through the commands the window runs: step
 // presses, copies between the channels, any level text, any slider positions and waveforms, any
 // format, then Play. Images are

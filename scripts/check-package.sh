@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Debian package (scripts/build-deb.sh) and installs it on a clean Debian 12 root made
 # with debootstrap, then starts both programs there: sorvel-render must write the same image as the
 # build tree's, and sorvel must open its window on a virtual display. Needs root, debootstrap and

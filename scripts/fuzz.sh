@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs one fuzz target for a while: scripts/fuzz.sh number_text|tone SECONDS
 # Builds the clang fuzzing build (the "fuzz" preset: AddressSanitizer and UndefinedBehaviorSanitizer)
 # under build/fuzz, fuzzes from the seed corpus into build/fuzz/corpus/TARGET, and on a finding leaves

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian 12 packages Sorvel needs to build, run and test. Does nothing when all of them
 # are present; otherwise installs non-interactively, waiting for the apt lock.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what is missing, builds Sorvel in Release (the "release" preset, build/release) and
 # starts it.
 set -euo pipefail

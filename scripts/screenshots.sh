@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Starts Sorvel on a private virtual display and writes screenshots of its two windows:
 #   docs/main-window.png     the main window as it starts
 #   docs/preview-window.png  the preview window, opened by clicking "波形表示" as a person would

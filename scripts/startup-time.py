@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Measures how long Sorvel takes from process start to its main window's first paint.
 
 Usage: scripts/startup-time.py [PROGRAM] [RUNS]

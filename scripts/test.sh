@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what is missing, builds Sorvel with its tests and runs every test through ctest: first
 # as built for users, then once more built with AddressSanitizer (leaks included) and
 # UndefinedBehaviorSanitizer, where any report fails the test that caused it. Both builds come from

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs a command beside a private sound server with one null sink named "out" (2 channels,
 # 44100 Hz), so playback can be recorded from "out.monitor" without touching any desktop's sound.
 # Every run gets its own runtime folder, so several runs may go on at once.

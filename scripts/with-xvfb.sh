@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs a command on a private virtual X display: Xvfb, 1024x768 at 24 bits (SORVEL_XVFB_SCREEN
 # sets another, e.g. 1600x1200x24 for scaled windows), no window manager, so a top-level window's
 # client area lands exactly where the program moves it. The display number is chosen by Xvfb, so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Builds and plays 200 images of varying settings through the generator and the player, as 200
 // presses of Play would, and reports resident memory: the peak must stay a few images above the
 // baseline however many images have been built, because an image is freed as soon as it is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How long a Play call takes: the largest image (5.3 MB) against the smallest (22 KB), and an
 // 8-bit image the player widens to 16 bits. Play only asks the server for a stream; the samples
 // are handed over later from the player's own thread, so its time should not depend on the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reference build against the fast one, for the start-up tone and for the largest and most
 // expensive image (30 s, 44100 Hz, 16-bit stereo, ten harmonics on both channels), with the fast
 // build also per instruction set and thread count; then the same image at frequencies far above

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Times the whole sorvel-render process for the most expensive image (30 s, 44100 Hz, 16-bit
 stereo, both channels with all ten harmonics) from 440 Hz to the largest frequencies a double holds,
 as sines and as shaped waves, and prints each median against the 440 Hz sine's. With --baseline, a

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Times the whole sorvel-render process for the most expensive image (30 s, 44100 Hz, 16-bit
 stereo, ten harmonics on both channels) against sox making one plain sine of the same length and
 format, the two run alternately (the order swapped every round) so that a noisy, shared machine

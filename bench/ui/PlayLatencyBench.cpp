@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How long "再生" keeps the window busy for the costliest image (30 s of 16-bit stereo at
 // 44100 Hz, all ten harmonics on both channels): from the click to "再生" shown again, with the
 // caption and the progress bar painted on the way, median of runs that each build anew.

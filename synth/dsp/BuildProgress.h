@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Progress of a build whose frames complete in blocks, possibly on several threads: the positions
 // the every-1000th-frame rule gives, each distinct position reported once and in order.

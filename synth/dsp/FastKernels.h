@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The vector kernels of the fast build. Each computes a block of one channel's samples in double
 // precision together with a proven bound on how far its value can lie from the extended-precision

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "FastRender.h"
 
 #include <algorithm>

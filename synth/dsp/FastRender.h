@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The fast build: the same image as RenderReference, byte for byte, computed by vector kernels on
 // every core, at any finite frequency. Samples whose rounding the kernels' error bound cannot

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The phase within its period as the reference's waveforms compute it, bit for bit, at a cost that
 // does not grow with the phase.

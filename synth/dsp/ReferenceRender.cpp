@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ReferenceRender.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The reference build: every sample evaluated one at a time in plain extended-precision
 // arithmetic, exactly as the sample formulas define it. Slow (ten sines per sample and channel) but

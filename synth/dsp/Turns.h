@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Phases as fixed-point fractions of a turn (one period, 2 pi radians). An angle of any magnitude
 // that a double or an extended product can hold reduces to its fraction of a turn exactly, by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The waveform kinds and the harmonic count every layer above the sample arithmetic shares.
 

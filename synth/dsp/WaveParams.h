@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The parameters an image is built from. Two images built from equal records are identical.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The three shaped waveforms, as functions of the phase in radians.
 

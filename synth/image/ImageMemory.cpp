@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ImageMemory.h"
 
 #include <sys/mman.h>

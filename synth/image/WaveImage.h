@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One complete WAV file image in memory: a 44-byte RIFF/PCM header and the sample frames.
 

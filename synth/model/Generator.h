@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The generator: reads the controls, decides whether the existing image still matches them, and
 // builds a new one only when it does not.

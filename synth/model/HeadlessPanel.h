@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The main window's controls as plain values, driven by the same commands as the window: the
 // headless renderer, the fuzzer and the tests run whole Play presses through it without a display.

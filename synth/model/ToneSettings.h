@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The tone settings every image and every preview is computed from, and the operations that turn
 // control values (texts, checked states, slider positions) into them.

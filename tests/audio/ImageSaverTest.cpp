@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Saving an image: the bytes exactly, an atomic replace, and the system's reason on failure with
 // nothing touched.
 

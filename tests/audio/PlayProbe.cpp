@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sorvel-play-probe: drives a WavePlayer step by step, for tests that record what it plays.
 //
 //   sorvel-play-probe STEP...

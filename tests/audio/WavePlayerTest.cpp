@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The player against a real private sound server (WavePlayer.*) and with none at all
 // (WavePlayerWithoutServer.*): what it holds, when it lets go, and what it says.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Playback through a real private sound server (PulseAudio, or PipeWire with pipewire-pulse),
 recorded from the null sink's monitor.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Recording what the private sound server plays, and measuring it.
 
 Everything here is independent of the player: the recording comes from the server's monitor of the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The renderer as a user runs it: its images read back by independent readers (Python's wave
 module, sox) and compared byte for byte with an independent model of the arithmetic; its refusals
 and its file handling."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """An independent model of the sample arithmetic, written from the definition with numpy's
 extended-precision type (the x87 80-bit format on x86-64). Used to check the renderer's images
 byte for byte; shares no code with it."""

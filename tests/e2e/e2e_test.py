@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The program driven from outside, as a person drives it: xdotool moves the pointer to controls at
 their places on the screen, clicks and types, including into the save dialog. What the private
 sound server played is recorded and measured; what was saved is compared with the renderer's

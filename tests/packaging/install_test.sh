@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the build into a scratch root and checks what a desktop and a shell find there: both
 # programs, the player helper where the renderer looks for it, a valid desktop entry, the icons and
 # the manual pages; and that the installed renderer writes the same image as the build tree's. Then

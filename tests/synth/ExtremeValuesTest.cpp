@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Odd input a person can produce: frequencies stepped to zero, below it or to the largest double,
 // and any text in a level field. Every build must finish with every sample in range, and after it
 // every field must show a text that reads back to what was built.

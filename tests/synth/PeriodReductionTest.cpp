@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "PeriodReduction.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ToneSettings.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Waveforms.h"
 
 #include <gtest/gtest.h>

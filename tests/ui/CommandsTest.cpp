@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window's commands driven through real widgets: clicks, typing, slider moves and the
 // save dialog, checked against the settings, the texts, what is visible, the preview and the
 // image.

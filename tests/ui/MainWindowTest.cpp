@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window as built: every control's name, kind, parent, place, text, looks and initial
 // state, the window itself, the radio groups, the keyboard order and the play-time list.
 

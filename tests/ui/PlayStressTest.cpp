@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A thousand presses of "再生" in quick succession, each after some other change, while the
 // previous sound is still playing through a real (private) sound server: the image changes under
 // a playing sound every time. Nothing may crash or hang, and the window must stay usable.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The preview window's life beside the main window: created hidden, shown by "波形表示", hidden
 // by closing, following resizes, drawing the current settings even while hidden, and never
 // keeping the program alive once the main window is closed.

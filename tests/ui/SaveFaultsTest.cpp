@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Saving through the window onto places that refuse the file: a missing folder, a path under a
 // regular file, a full device (a small tmpfs) and a read-only one (a tmpfs remounted read-only).
 // (A folder's path typed into the dialog opens that folder rather than saving onto it; the saver's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The preview picture rendered into images of several sizes and checked pixel by pixel against
 // positions computed here from the drawing rules: the field, every grid line, points of each
 // curve, the grey block in mono, the red curve in stereo, and pictures too narrow to plot.

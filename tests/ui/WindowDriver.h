@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Driving the two windows as a person does, for the widget tests: clicks, typing, and the dialogs
 // a command opens.

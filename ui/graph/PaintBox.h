@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A widget that shows an image its owner draws: the owner may draw at any time, shown or hidden,
 // and is asked for a new picture whenever the box changes size or device pixel ratio.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The pixels a pen covers when it draws a chain of lines with move-to and line-to.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the waveform preview reads from the main window, and nothing more.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The picture of the waveform preview: two periods of each channel on a black field with a green
 // grid, drawn onto any painter.

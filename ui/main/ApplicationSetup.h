@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the application needs before its first window: the style, the font faces, Qt's Japanese
 // texts. The program and the widget tests share it so both see the same windows.

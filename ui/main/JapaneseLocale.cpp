@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "JapaneseLocale.h"
 
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The program's Japanese environment: the face names its controls ask for, mapped to the faces
 // installed here, and Qt's own dialog texts in Japanese.

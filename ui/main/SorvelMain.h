@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The main window: every control of the program, the tone state the controls edit, and the
 // window's life from its creation to the end of the run.

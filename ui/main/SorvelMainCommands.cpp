@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window's commands: what each control does, and the generator's view of the controls.
 
 #include <QApplication>

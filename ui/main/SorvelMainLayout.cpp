@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window's layout: every control with its name, kind, place, text, font, colours and
 // initial state, and the keyboard order. Positions are relative to the parent control.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The program's widget style: Fusion, which honours the controls' own colours on every desktop,
 // with the compact radio and check indicators of the classic desktop controls, so that the
