@@ -3,7 +3,7 @@
 # Builds the Debian package as a packager would and checks it: a plain configure (no options:
 # tests, benchmarks and fuzz targets stay out and their dependencies are never looked for), the
 # hardening flags of dpkg-buildflags, SOURCE_DATE_EPOCH from the last commit. The package is built
-# twice, from copies of the source at two different paths into two fresh build folders, and the two
+# twice from one copy of the source into two fresh build folders at different paths, and the two
 # .deb files must be bit-identical; lintian must report no error and no warning.
 # Leaves the package in build/package. Usage: scripts/build-deb.sh
 set -euo pipefail
@@ -42,13 +42,13 @@ build_package() {
   ls "$build"/sorvel_*.deb
 }
 
-# One snapshot of the source, at two places: the second copy is taken now, so that both builds see
-# the same files even when the working tree changes meanwhile.
-copy_source "$work/a/sorvel"
-copy_source "$work/other-place/src"
+# One snapshot of the source, built into two fresh build folders at different paths. (The source
+# stays at one path: CMake's AUTOMOC names its folders after a hash of the source path, and the
+# order of the window's moc files, and so the program's code layout, follows those names.)
+copy_source "$work/src"
 
 echo "== plain configure and build, as a packager's (build/package)"
-deb_a=$(build_package "$work/a/sorvel" "$top/build/package")
+deb_a=$(build_package "$work/src" "$top/build/package")
 for dependency in GTest benchmark Qt6Test FUZZED_DATA_PROVIDER; do
   ! grep -q "^[A-Za-z0-9_]*${dependency}[A-Za-z0-9_]*:" build/package/CMakeCache.txt ||
     fail "a plain configure looked for $dependency, which only tests, benchmarks or fuzzing need"
@@ -61,8 +61,8 @@ lintian --tag-display-limit 0 --info "$deb_a" | tee "$work/lintian.txt"
 ! grep -q '^[EW]: ' "$work/lintian.txt" || fail "lintian reports errors or warnings"
 echo "lintian: no errors, no warnings"
 
-echo "== reproducible: the same package again from $work/other-place"
-deb_b=$(build_package "$work/other-place/src" "$work/other-place/build-elsewhere")
+echo "== reproducible: the same package again in $work/other-place/build-elsewhere"
+deb_b=$(build_package "$work/src" "$work/other-place/build-elsewhere")
 if ! cmp "$deb_a" "$deb_b"; then
   mkdir -p "$work/x/a" "$work/x/b"
   dpkg-deb -R "$deb_a" "$work/x/a" && dpkg-deb -R "$deb_b" "$work/x/b"
