@@ -14,6 +14,7 @@
 #include <iostream>
 #include <string>
 #include <system_error>
+#include <utility>
 
 extern char** environ;
 
@@ -72,15 +73,20 @@ int StatusFromPlayer(int waitStatus) {
 
 }  // namespace
 
-int PlayThroughPlayer(const WaveImage& image) {
+PlayerProcess::PlayerProcess() {
   const fs::path player = FindPlayer();
-  if (player.empty()) return NotPlayed("the player program sorvel-play is missing");
-
+  if (player.empty()) {
+    failure_ = "the player program sorvel-play is missing";
+    return;
+  }
   // A SIGCHLD ignored by whoever started this program would make the system reap the player on
   // its own, and its exit status would be lost.
   ::signal(SIGCHLD, SIG_DFL);
   int pipeFds[2];
-  if (::pipe2(pipeFds, O_CLOEXEC) != 0) return NotPlayed("cannot start the player");
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
+    failure_ = "cannot start the player";
+    return;
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipeFds[0], STDIN_FILENO);
@@ -92,19 +98,42 @@ int PlayThroughPlayer(const WaveImage& image) {
   ::close(pipeFds[0]);
   if (spawned != 0) {
     ::close(pipeFds[1]);
-    return NotPlayed("cannot start the player");
+    failure_ = "cannot start the player";
+    return;
   }
+  pid_ = pid;
+  input_ = pipeFds[1];
+}
+
+PlayerProcess::~PlayerProcess() {
+  // Killed before its input closes: left to read an empty input, it would report it as no image.
+  if (pid_ >= 0) ::kill(pid_, SIGKILL);
+  if (input_ >= 0) ::close(input_);
+  if (pid_ < 0) return;
+  while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
+int PlayerProcess::Play(const WaveImage& image) {
+  if (pid_ < 0) return NotPlayed(failure_ ? failure_ : "the player was already used");
   // A player that gives up early closes its end: that is its exit status to report, not a crash.
   ::signal(SIGPIPE, SIG_IGN);
-  WriteAll(pipeFds[1], image.data(), image.size());
-  ::close(pipeFds[1]);
+  WriteAll(input_, image.data(), image.size());
+  ::close(std::exchange(input_, -1));
 
   int status = 0;
   pid_t waited = 0;
-  while ((waited = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+  while ((waited = ::waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
   }
-  if (waited != pid) return NotPlayed("lost track of the player");
+  const bool found = waited == pid_;
+  pid_ = -1;
+  if (!found) return NotPlayed("lost track of the player");
   return StatusFromPlayer(status);
+}
+
+int PlayThroughPlayer(const WaveImage& image) {
+  PlayerProcess player;
+  return player.Play(image);
 }
 
 }  // namespace sorvel

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "FileWriter.h"
@@ -93,6 +94,9 @@ int main(int argc, char** argv) {
         << "sorvel-render: -o FILE is required (- for standard output) unless --play is given\n";
     return kUsageError;
   }
+  // The player starts and reaches the sound server while the tone is built.
+  std::optional<sorvel::PlayerProcess> player;
+  if (options.play) player.emplace();
   panel.SetRB();
   if (const auto failure = panel.Play()) {
     std::cerr << "sorvel-render: cannot build the tone: " << failure->reason << "\n";
@@ -102,5 +106,5 @@ int main(int argc, char** argv) {
     if (const int status = WriteImage(options.output, *state.WaveStream); status != 0)
       return status;
   }
-  return options.play ? sorvel::PlayThroughPlayer(*state.WaveStream) : 0;
+  return player ? player->Play(*state.WaveStream) : 0;
 }

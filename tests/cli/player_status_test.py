@@ -66,6 +66,16 @@ class StandInPlayer(unittest.TestCase):
                     else:
                         self.assertEqual(lines, [note])
 
+    def test_player_started_ahead_is_ended_silently_when_nothing_comes_to_play(self):
+        # The player starts while the tone is built; when the file then cannot be written, it is
+        # ended without the complaint it would make about an empty input.
+        self.stand_in("cat >/dev/null; echo 'sorvel-render: no image' >&2; exit 2")
+        target = os.path.join(self.dir, "no-such-folder", "tone.wav")
+        result = run_render(self.render, "-o", target)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
+        self.assertNotIn("no image", result.stderr)
+
     def test_missing_player(self):
         result = run_render(self.render)
         self.assertEqual(result.returncode, 3)
