@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
+#include <span>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -106,7 +107,8 @@ PlayerProcess::PlayerProcess() {
 }
 
 PlayerProcess::~PlayerProcess() {
-  // Killed before its input closes: left to read an empty input, it would report it as no image.
+  // Killed before its input closes: left to read a short or empty input, it would play the part it
+  // has or report that it has none.
   if (pid_ >= 0) ::kill(pid_, SIGKILL);
   if (input_ >= 0) ::close(input_);
   if (pid_ < 0) return;
@@ -114,12 +116,20 @@ PlayerProcess::~PlayerProcess() {
   }
 }
 
-int PlayerProcess::Play(const WaveImage& image) {
-  if (pid_ < 0) return NotPlayed(failure_ ? failure_ : "the player was already used");
+bool PlayerProcess::Write(std::span<const uint8_t> bytes) {
+  if (input_ < 0) return false;
   // A player that gives up early closes its end: that is its exit status to report, not a crash.
   ::signal(SIGPIPE, SIG_IGN);
-  WriteAll(input_, image.data(), image.size());
+  if (WriteAll(input_, bytes.data(), bytes.size())) return true;
   ::close(std::exchange(input_, -1));
+  return false;
+}
+
+int PlayerProcess::Finish() {
+  if (finished_) return NotPlayed("the player was already used");
+  finished_ = true;
+  if (pid_ < 0) return NotPlayed(failure_ ? failure_ : "cannot start the player");
+  if (input_ >= 0) ::close(std::exchange(input_, -1));
 
   int status = 0;
   pid_t waited = 0;
@@ -129,6 +139,11 @@ int PlayerProcess::Play(const WaveImage& image) {
   pid_ = -1;
   if (!found) return NotPlayed("lost track of the player");
   return StatusFromPlayer(status);
+}
+
+int PlayerProcess::Play(const WaveImage& image) {
+  Write(image.bytes());
+  return Finish();
 }
 
 int PlayThroughPlayer(const WaveImage& image) {

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// Playing an image from the renderer. Playback needs the sound server's client library and a
-// thread of its own, so it lives in a separate small program, sorvel-play, started only when
-// --play is given: the renderer itself links nothing beyond the synthesis core.
+// Playing from the renderer. Playback needs the sound server's client library and a thread of its
+// own, so it lives in a separate small program, sorvel-play, started only when --play is given: the
+// renderer itself links nothing beyond the synthesis core.
+
+#include <cstdint>
+#include <span>
 
 #include "WaveImage.h"
 
@@ -12,25 +15,39 @@ namespace sorvel {
 // failed midway, the player program is missing, or it failed in any other way.
 constexpr int kNotPlayed = 3;
 
-// A sorvel-play started ahead of the tone, so that its start and its connection to the sound server
-// overlap the build instead of following it.
+// A sorvel-play started ahead of the sound, so that its start and its connection to the sound
+// server overlap the build instead of following it. It takes one WAV stream, header first, and
+// plays it as it arrives: a stream of any length is played without being held whole.
 class PlayerProcess {
  public:
-  // Starts the player; a failure to start is reported by Play.
+  // Starts the player; a failure to start is reported by Finish (or Play).
   PlayerProcess();
-  // Ends a player that was never handed an image, without a word from it.
+  // Ends a player that was never finished, at once and without a word from it: a sound already
+  // started stops.
   ~PlayerProcess();
   PlayerProcess(const PlayerProcess&) = delete;
   PlayerProcess& operator=(const PlayerProcess&) = delete;
 
-  // Hands `image` to the player and waits until it has been heard to the end. Returns 0, or
-  // kNotPlayed after a one-line note on standard error. Call at most once.
+  // Hands the next bytes of the WAV stream to the player: the header first (a tone image's 44
+  // bytes, or any header of 8/16/24/32-bit PCM or 32-bit float, 1-2 channels, 8000-384000 Hz),
+  // then the data, in pieces of any size. The sound starts as soon as the header has arrived. Waits
+  // while the player's input is full, so the caller runs at most a few seconds of sound ahead of
+  // what is heard. Returns false once the player takes nothing more (it could not be started, or
+  // it gave up, e.g. with no sound server); stop writing then, and let Finish say why.
+  bool Write(std::span<const uint8_t> bytes);
+
+  // Ends the stream and waits until everything written has been heard to the end. Returns 0, or
+  // kNotPlayed after a one-line note on standard error. Call once, after the last Write.
+  int Finish();
+
+  // Write(the whole image), then Finish. Call at most once, instead of Write and Finish.
   int Play(const WaveImage& image);
 
  private:
   int pid_ = -1;                   // -1 when the player could not be started or has been waited for
   int input_ = -1;                 // the write end of the player's standard input
   const char* failure_ = nullptr;  // why it could not be started
+  bool finished_ = false;          // Finish has been called
 };
 
 // Starts sorvel-play, hands it `image` and waits until it has been heard to the end.
