@@ -1,0 +1,161 @@
+// SPDX-License-Identifier: MIT
+// Noise and dither from a counter-based generator: the 64-bit value of frame i of a channel is
+// SplitMix64's output mixer applied to key + i x golden, the key itself mixed from the seed, the
+// stream (noise or dither) and the channel. Integer arithmetic modulo 2^64 only, so every machine
+// gives the same values, and any frame is computed without the frames before it.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "SignalSources.h"
+
+namespace sorvel {
+namespace {
+
+constexpr uint64_t kGolden = 0x9E3779B97F4A7C15u;
+
+enum Stream : uint64_t { kNoiseStream = 0, kDitherStream = 1 };
+
+constexpr uint64_t Mix(uint64_t z) {
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+  return z ^ (z >> 31);
+}
+
+constexpr uint64_t Key(uint64_t seed, Stream stream, int channel) {
+  return Mix(seed ^ Mix(kGolden * (2 * stream + static_cast<uint64_t>(channel) + 1)));
+}
+
+constexpr uint64_t Value(uint64_t key, int64_t i) {
+  return Mix(key + kGolden * static_cast<uint64_t>(i));
+}
+
+// Uniform noise on (-sqrt(3/2), sqrt(3/2)) has the mean square 1/2 of a full-scale sine.
+constexpr double kWhiteScale = 1.2247448713915890491;
+
+// The top 53 bits m of v as the odd multiple (2m + 1 - 2^53) / 2^53 of 2^-53: uniform on (-1, 1)
+// and symmetric about 0, so the noise has no offset.
+inline double SymmetricUniform(uint64_t v) {
+  const int64_t m = static_cast<int64_t>(v >> 11);
+  return static_cast<double>(2 * m + 1 - (int64_t{1} << 53)) * 0x1p-53;
+}
+
+}  // namespace
+
+void WhiteNoiseValues(uint64_t seed, int channel, int64_t first, int64_t n, double* out) {
+  const uint64_t key = Key(seed, kNoiseStream, channel);
+  for (int64_t k = 0; k < n; ++k) out[k] = SymmetricUniform(Value(key, first + k)) * kWhiteScale;
+}
+
+double TpdfDither(uint64_t seed, int channel, int64_t i) {
+  const uint64_t v = Value(Key(seed, kDitherStream, channel), i);
+  return static_cast<double>(v >> 32) * 0x1p-32 - static_cast<double>(v & 0xFFFFFFFFu) * 0x1p-32;
+}
+
+// Pink noise. The filter is a staircase of real poles and zeros one octave apart (poles at 4 x 2^k
+// Hz, each zero half an octave above its pole, up to the rate), which falls by 3 dB per octave on
+// average, mapped to z by z = e^(-2 pi f / rate). The mapping loses the slope near the Nyquist
+// frequency (about +0.8 dB at 0.45 x rate); one more pole-zero pair on the negative axis (pole
+// -0.195, zero -0.285, chosen by a search over 8000-16000 Hz, whose shape repeats at every rate)
+// bends it back. Designed and checked over the rates 8000..384000: within +-0.06 dB of -3.01 dB per
+// octave from 20 Hz to 0.45 x rate. It runs in parallel form (partial fractions): the interleaved
+// poles and zeros make every residue positive and small, so the form loses nothing, and the
+// sections are independent of each other, so they run side by side.
+namespace {
+
+constexpr long double kPiL = 3.14159265358979323846264338327950288L;
+constexpr long double kLowestPoleHz = 4;
+constexpr long double kNyquistPole = -0.195L;
+constexpr long double kNyquistZero = -0.285L;
+
+struct PinkDesign {
+  std::vector<long double> poles, residues;
+  long double direct = 0;
+};
+
+PinkDesign DesignPink(int32_t rate) {
+  std::vector<long double> poles, zeros;
+  for (long double f = kLowestPoleHz; f < rate; f *= 2) {
+    poles.push_back(std::exp(-2 * kPiL * f / rate));
+    zeros.push_back(std::exp(-2 * kPiL * f * std::sqrt(2.0L) / rate));
+  }
+  poles.push_back(kNyquistPole);
+  zeros.push_back(kNyquistZero);
+
+  // H(w) = prod (1 - z_j w) / (1 - p_j w) = direct + sum r_k / (1 - p_k w), w = 1/z.
+  PinkDesign d;
+  d.poles = poles;
+  d.direct = 1;
+  for (size_t j = 0; j < poles.size(); ++j) d.direct *= zeros[j] / poles[j];
+  for (long double pk : poles) {
+    long double r = 1;
+    for (size_t j = 0; j < poles.size(); ++j) {
+      r *= 1 - zeros[j] / pk;
+      if (poles[j] != pk) r /= 1 - poles[j] / pk;
+    }
+    d.residues.push_back(r);
+  }
+
+  // The impulse response h[0] = direct + sum r_k, h[n] = sum r_k p_k^n, has the energy
+  // h[0]^2 + sum_jk r_j r_k p_j p_k / (1 - p_j p_k); dividing by its root makes the output's mean
+  // square that of the input.
+  long double h0 = d.direct;
+  for (long double r : d.residues) h0 += r;
+  long double energy = h0 * h0;
+  for (size_t j = 0; j < poles.size(); ++j) {
+    for (size_t k = 0; k < poles.size(); ++k) {
+      const long double pp = poles[j] * poles[k];
+      energy += d.residues[j] * d.residues[k] * pp / (1 - pp);
+    }
+  }
+  const long double gain = 1 / std::sqrt(energy);
+  d.direct *= gain;
+  for (long double& r : d.residues) r *= gain;
+  return d;
+}
+
+// Frames of noise run through the filter before frame 0, so that the noise is steady from its
+// first frame: a quarter of a second is over six time constants of the lowest pole.
+int64_t WarmUpFrames(int32_t rate) {
+  return rate / 4;
+}
+
+constexpr int64_t kChunkFrames = 1024;
+
+}  // namespace
+
+PinkNoise::PinkNoise(int32_t rate, uint64_t seed, int channel) : seed_(seed), channel_(channel) {
+  const PinkDesign design = DesignPink(rate);
+  for (size_t k = 0; k < design.poles.size() && k < kMaxSections; ++k) {
+    pole_[k] = static_cast<double>(design.poles[k]);
+    residue_[k] = static_cast<double>(design.residues[k]);
+  }
+  direct_ = static_cast<double>(design.direct);
+  next_ = -WarmUpFrames(rate);
+  std::vector<double> discard(kChunkFrames);
+  while (next_ < 0) Next(std::min<int64_t>(-next_, kChunkFrames), discard.data());
+}
+
+void PinkNoise::Next(int64_t n, double* out) {
+  double white[kChunkFrames];
+  while (n > 0) {
+    const int64_t chunk = std::min(n, kChunkFrames);
+    WhiteNoiseValues(seed_, channel_, next_, chunk, white);
+    for (int64_t i = 0; i < chunk; ++i) {
+      const double x = white[i];
+      double lanes[4] = {0, 0, 0, 0};
+      for (int k = 0; k < kMaxSections; ++k) {
+        state_[k] = residue_[k] * x + pole_[k] * state_[k];
+        lanes[k % 4] += state_[k];
+      }
+      out[i] = direct_ * x + ((lanes[0] + lanes[1]) + (lanes[2] + lanes[3]));
+    }
+    next_ += chunk;
+    out += chunk;
+    n -= chunk;
+  }
+}
+
+}  // namespace sorvel
