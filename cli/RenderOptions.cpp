@@ -14,30 +14,16 @@ namespace {
 
 const char* const kSideName[2] = {"l", "r"};
 
-std::string Complaint(const std::string& option, const std::string& accepts,
-                      const std::string& value) {
-  return option + ": accepts " + accepts + ", not \"" + value + "\"";
-}
+// Options the window has no control for: any of them takes the command to the test-signal path.
+constexpr const char* kSignalOnlyOptions[] = {
+    "--float", "--frames", "--a4",   "--end-freq-l", "--end-freq-r",
+    "--fade",  "--dither", "--seed", "--preset",     "--quiet"};
 
 bool OneOf(const std::string& value, std::initializer_list<const char*> accepted) {
   for (const char* candidate : accepted) {
     if (value == candidate) return true;
   }
   return false;
-}
-
-std::optional<SliderPositions> ParseHarmonics(const std::string& text) {
-  SliderPositions positions{};
-  std::stringstream stream(text);
-  std::string item;
-  size_t count = 0;
-  while (std::getline(stream, item, ',')) {
-    const auto value = ReadInteger(item);
-    if (!value || *value > 100 || count == positions.size()) return std::nullopt;
-    positions[count++] = *value;
-  }
-  if (count != positions.size() || text.empty() || text.back() == ',') return std::nullopt;
-  return positions;
 }
 
 std::optional<WaveButtons> ParseWave(const std::string& name) {
@@ -84,6 +70,37 @@ std::optional<std::string> ApplyChannel(const ChannelOptions& options, Channel c
 }
 
 }  // namespace
+
+std::string Complaint(const std::string& option, const std::string& accepts,
+                      const std::string& value) {
+  return option + ": accepts " + accepts + ", not \"" + value + "\"";
+}
+
+std::optional<SliderPositions> ParseHarmonics(const std::string& text) {
+  SliderPositions positions{};
+  std::stringstream stream(text);
+  std::string item;
+  size_t count = 0;
+  while (std::getline(stream, item, ',')) {
+    const auto value = ReadInteger(item);
+    if (!value || *value > 100 || count == positions.size()) return std::nullopt;
+    positions[count++] = *value;
+  }
+  if (count != positions.size() || text.empty() || text.back() == ',') return std::nullopt;
+  return positions;
+}
+
+bool StaysInWindowGrammar(const RenderOptions& options) {
+  for (const char* option : kSignalOnlyOptions) {
+    if (options.Given(option)) return false;
+  }
+  if (!OneOf(options.rate, {"22050", "44100"}) || !OneOf(options.bits, {"8", "16"})) return false;
+  if (std::ranges::find(kPlayTimeItems, options.seconds) == kPlayTimeItems.end()) return false;
+  for (const ChannelOptions& channel : options.channel) {
+    if (!ParseWave(channel.wave) || !ReadNumber(channel.freq, '.')) return false;
+  }
+  return true;
+}
 
 std::optional<std::string> ApplyOptions(const RenderOptions& options, HeadlessPanel& panel) {
   if (!OneOf(options.channels, {"1", "2"})) {

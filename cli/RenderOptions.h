@@ -3,8 +3,8 @@
 // The renderer's command line, checked strictly: unlike the window, it never guesses.
 
 #include <optional>
+#include <set>
 #include <string>
-#include <vector>
 
 #include "HeadlessPanel.h"
 
@@ -15,8 +15,10 @@ struct ChannelOptions {
   std::string level = "-10";
   std::string wave = "sine";
   std::string harmonics = "100,0,0,0,0,0,0,0,0,0";
+  std::string endFreq;
 };
 
+// The options as typed. The window's defaults stand until a preset replaces the format's.
 struct RenderOptions {
   std::string channels = "1";
   std::string bits = "8";
@@ -25,10 +27,34 @@ struct RenderOptions {
   ChannelOptions channel[2];
   std::string output;  // "-" for standard output, empty when not given
   bool play = false;
+
+  bool floatSamples = false;
+  std::string frames;
+  std::string a4 = "440";
+  std::string fade = "0";
+  std::string dither = "none";
+  std::string seed = "0";
+  std::string preset;
+  bool quiet = false;
+
+  std::set<std::string> given;  // the long names of the options on the command line ("--rate")
+  bool Given(const std::string& name) const { return given.contains(name); }
 };
+
+// True when the command line asks for nothing the window cannot make: its rates, sample widths,
+// play times, four waves and frequencies in Hz, and none of the test-signal options. Such a command
+// renders through the window's own build, as one Play would.
+bool StaysInWindowGrammar(const RenderOptions& options);
 
 // Checks every option and sets the panel's controls to the values it names. Returns the one-line
 // complaint about the first option that is not accepted, or nullopt.
 std::optional<std::string> ApplyOptions(const RenderOptions& options, HeadlessPanel& panel);
+
+// Ten comma-separated slider positions 0..100, or nullopt.
+std::optional<SliderPositions> ParseHarmonics(const std::string& text);
+
+// The one-line complaint about an option's value: "--rate: accepts <accepts>, not "<value>"".
+std::string Complaint(const std::string& option, const std::string& accepts,
+                      const std::string& value);
 
 }  // namespace sorvel

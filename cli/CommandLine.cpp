@@ -1,0 +1,138 @@
+// SPDX-License-Identifier: MIT
+#include "CommandLine.h"
+
+#include <CLI/CLI.hpp>
+
+#include <variant>
+
+#include "SignalOptions.h"
+
+namespace sorvel {
+namespace {
+
+const char* const kExamples = R"(Examples:
+  sorvel-render -o a440.wav
+      the start-up tone: 440 Hz sine, -10 dB, 8-bit mono, 22050 Hz, 3 s
+  sorvel-render --channels 2 --bits 16 --rate 44100 --seconds 30 \
+                --freq-l 1000 --level-l 0 --freq-r 1000 --level-r 0 -o 1k.wav
+  sorvel-render --wave-l sawtooth --freq-l 466.16 --level-l -6 -o - | sox -t wav - -n stat
+  sorvel-render --harmonics-l 100,50,33,25,20,17,14,12,11,10 -o rich.wav
+  sorvel-render --freq-l 1000 --seconds 1 --play
+      plays a 1 kHz tone and returns once it has been heard to the end
+  sorvel-render --preset ebu -o lineup.wav
+      1 kHz at -18 dBFS, 48000 Hz 24-bit stereo, 10 s
+  sorvel-render --preset sweep --rate 96000 --seconds 20 -o sweep.wav
+  sorvel-render --rate 48000 --float --wave-l pink --level-l -20 --seed 7 --seconds 60 -o pink.wav
+  sorvel-render --rate 96000 --bits 24 --freq-l C#5 --a4 442 --fade 20 --seconds 2.5 -o cs5.wav
+
+Levels: tones and sweeps give their peak in dBFS, noise its RMS as AES17 does (a full-scale sine
+is 0 dBFS). A file that would pass 4 GiB is refused before anything is written.
+Exit status: 0 done, 1 cannot write, 2 option refused, 3 not played, 130 interrupted.)";
+
+void AddChannelOptions(CLI::App& app, ChannelOptions& channel, const std::string& side) {
+  const std::string name = side == "l" ? "left" : "right";
+  app.add_option("--freq-" + side, channel.freq,
+                 "frequency of the " + name +
+                     " channel (a sweep's start): Hz as the window's field holds it, or a note "
+                     "name with optional cents (440), e.g. --freq-" +
+                     side + " 466.16, --freq-" + side + " C#5, --freq-" + side + " A4+15c");
+  app.add_option(
+      "--end-freq-" + side, channel.endFreq,
+      "a sweep's end, Hz or a note name (sweeps only), e.g. --end-freq-" + side + " 20000");
+  app.add_option(
+      "--level-" + side, channel.level,
+      "level in dB: peak for tones and sweeps, AES17 RMS for noise (-10), e.g. --level-" + side +
+          " -18");
+  app.add_option("--wave-" + side, channel.wave,
+                 "sine | triangle | sawtooth | rectangle | exp-sweep | lin-sweep | white | pink "
+                 "(sine), e.g. --wave-" +
+                     side + " exp-sweep");
+  app.add_option("--harmonics-" + side, channel.harmonics,
+                 "ten slider positions 0..100, fundamental first, for sine tones "
+                 "(100,0,0,0,0,0,0,0,0,0), e.g. --harmonics-" +
+                     side + " 100,50,33,25,20,17,14,12,11,10");
+}
+
+void AddOptions(CLI::App& app, RenderOptions& o) {
+  app.footer(kExamples);
+  app.set_version_flag("--version", std::string("sorvel-render ") + SORVEL_VERSION);
+  app.add_option("-o,--output", o.output,
+                 "WAV file to write; - for standard output, e.g. -o tone.wav, -o -");
+  app.add_flag("--play", o.play,
+               "play the signal through the sound server and return once it has been heard to "
+               "the end; exits with 3 when nothing could be played, e.g. --play");
+  app.add_option("--channels", o.channels,
+                 "1 (mono) or 2 (stereo) (1; 2 with --preset), e.g. --channels 2");
+  app.add_option("--bits", o.bits,
+                 "8 | 16 | 24 | 32 bits of integer PCM (8; 24 with --preset), e.g. --bits 24");
+  app.add_flag("--float", o.floatSamples, "32-bit IEEE float samples, e.g. --float");
+  app.add_option("--rate", o.rate,
+                 "frames per second, 8000..384000 (22050; 48000 with --preset), e.g. --rate 96000");
+  app.add_option("--seconds", o.seconds,
+                 "duration, any positive decimal, rounded to whole frames (3; 10 with --preset), "
+                 "e.g. --seconds 2.5");
+  app.add_option("--frames", o.frames,
+                 "duration in frames, instead of --seconds, e.g. --frames 48000");
+  AddChannelOptions(app, o.channel[kLeft], "l");
+  AddChannelOptions(app, o.channel[kRight], "r");
+  app.add_option("--a4", o.a4, "Hz of the note A4 for note names (440), e.g. --a4 432");
+  app.add_option("--fade", o.fade,
+                 "raised-cosine fade-in and fade-out, in milliseconds (0), e.g. --fade 10");
+  app.add_option("--dither", o.dither,
+                 "none | tpdf: triangular dither of one LSB for integer samples, seeded (none), "
+                 "e.g. --dither tpdf");
+  app.add_option("--seed", o.seed,
+                 "seed of noise and dither, 0..18446744073709551615; the same seed gives the same "
+                 "bytes (0), e.g. --seed 7");
+  app.add_option("--preset", o.preset,
+                 "ebu (1 kHz, -18 dBFS) | smpte (1 kHz, -20 dBFS) | pink (pink noise, -20 dBFS "
+                 "RMS) | sweep (20 Hz-20 kHz exponential, -6 dBFS, 10 ms fades); sets waves, "
+                 "frequencies, levels, harmonics and fade, e.g. --preset ebu");
+  app.add_flag("--quiet", o.quiet, "no progress line on a terminal, e.g. --quiet");
+}
+
+}  // namespace
+
+Command ParseCommandLine(int argc, const char* const* argv) {
+  Command command;
+  RenderOptions& o = command.options;
+  CLI::App app{
+      "Renders a reference tone or a test signal to a WAV file. Within the window's "
+      "formats the tone is exactly the one a press of Play builds."};
+  AddOptions(app, o);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    command.kind = CommandKind::kDone;
+    command.text = app.help();
+    return command;
+  } catch (const CLI::CallForVersion& version) {
+    command.kind = CommandKind::kDone;
+    command.text = std::string(version.what()) + "\n";
+    return command;
+  } catch (const CLI::ParseError& error) {
+    command.text = std::string("sorvel-render: ") + error.what() +
+                   "\nUsage: sorvel-render [OPTIONS] (-o FILE | --play)\n"
+                   "Run sorvel-render --help for more information.\n";
+    return command;
+  }
+  for (const CLI::Option* option : app.get_options()) {
+    if (option->count() > 0 && !option->get_lnames().empty()) {
+      o.given.insert("--" + option->get_lnames().front());
+    }
+  }
+  if (StaysInWindowGrammar(o)) {
+    command.kind = CommandKind::kWindow;
+    return command;
+  }
+  auto spec = BuildSignalSpec(o);
+  if (auto* refusal = std::get_if<std::string>(&spec)) {
+    command.text = "sorvel-render: " + *refusal + "\n";
+    return command;
+  }
+  command.kind = CommandKind::kSignal;
+  command.spec = std::get<SignalSpec>(spec);
+  return command;
+}
+
+}  // namespace sorvel

@@ -1,0 +1,84 @@
+// SPDX-License-Identifier: MIT
+// Fuzzes sorvel-render's command line: any arguments (the input split at NUL bytes) end in help,
+// a refusal with its one line, the window's build, or a test signal whose every value is one the
+// renderer can honour.
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "CommandLine.h"
+
+namespace {
+
+using namespace sorvel;
+
+void Require(bool condition) {
+  if (!condition) std::abort();
+}
+
+bool IsSweep(SignalKind kind) {
+  return kind == SignalKind::kExpSweep || kind == SignalKind::kLinearSweep;
+}
+
+void CheckSpec(const SignalSpec& spec) {
+  const StreamFormat& f = spec.format;
+  Require(f.rate >= 8000 && f.rate <= 384000);
+  Require(f.channels == 1 || f.channels == 2);
+  Require(f.frames >= 1);
+  Require(spec.fadeFrames >= 0 && spec.fadeFrames <= f.frames / 2);
+  Require(!spec.tpdfDither || f.encoding != SampleEncoding::kFloat32);
+  for (const ChannelSignal& c : spec.channel) {
+    Require(c.amp >= 0 && c.amp <= 1);
+    Require(std::isfinite(c.freq) && std::isfinite(c.endFreq));
+    if (c.kind == SignalKind::kExpSweep) {
+      Require(c.freq > 0 && c.endFreq > 0 && c.freq != c.endFreq);
+    }
+    if (!IsSweep(c.kind)) Require(c.endFreq == 0);
+    double sum = 0;
+    for (double weight : c.harm) {
+      Require(weight >= 0 && weight <= 1);
+      sum += weight;
+    }
+    Require(sum > 0.99 && sum < 1.01);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::vector<std::string> args{"sorvel-render"};
+  std::string current;
+  for (size_t i = 0; i < size; ++i) {
+    if (data[i] == 0) {
+      args.push_back(current);
+      current.clear();
+    } else {
+      current += static_cast<char>(data[i]);
+    }
+  }
+  if (size > 0) args.push_back(current);
+  std::vector<const char*> argv;
+  for (const std::string& arg : args) argv.push_back(arg.c_str());
+
+  const Command command = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+  switch (command.kind) {
+    case CommandKind::kRefused:
+      Require(command.text.rfind("sorvel-render: ", 0) == 0);
+      Require(command.text.back() == '\n');
+      break;
+    case CommandKind::kDone:
+      Require(!command.text.empty());
+      break;
+    case CommandKind::kWindow:
+      Require(command.text.empty());
+      break;
+    case CommandKind::kSignal:
+      CheckSpec(command.spec);
+      break;
+  }
+  return 0;
+}
