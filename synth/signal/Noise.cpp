@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "SignalSources.h"
@@ -139,23 +140,33 @@ PinkNoise::PinkNoise(int32_t rate, uint64_t seed, int channel) : seed_(seed), ch
 }
 
 void PinkNoise::Next(int64_t n, double* out) {
+  // Four sections to a vector (GCC's and clang's generic vectors: element by element the same
+  // arithmetic as scalar code, on whatever vector unit the build targets).
+  using Lanes = double __attribute__((vector_size(2 * sizeof(double))));
+  constexpr int kGroups = kMaxSections / 2;
+  Lanes pole[kGroups], residue[kGroups], state[kGroups];
+  std::memcpy(pole, pole_, sizeof pole);
+  std::memcpy(residue, residue_, sizeof residue);
+  std::memcpy(state, state_, sizeof state);
+
   double white[kChunkFrames];
   while (n > 0) {
     const int64_t chunk = std::min(n, kChunkFrames);
     WhiteNoiseValues(seed_, channel_, next_, chunk, white);
     for (int64_t i = 0; i < chunk; ++i) {
       const double x = white[i];
-      double lanes[4] = {0, 0, 0, 0};
-      for (int k = 0; k < kMaxSections; ++k) {
-        state_[k] = residue_[k] * x + pole_[k] * state_[k];
-        lanes[k % 4] += state_[k];
+      Lanes sum = {0, 0};
+      for (int g = 0; g < kGroups; ++g) {
+        state[g] = residue[g] * x + pole[g] * state[g];
+        sum += state[g];
       }
-      out[i] = direct_ * x + ((lanes[0] + lanes[1]) + (lanes[2] + lanes[3]));
+      out[i] = direct_ * x + (sum[0] + sum[1]);
     }
     next_ += chunk;
     out += chunk;
     n -= chunk;
   }
+  std::memcpy(state_, state, sizeof state);
 }
 
 }  // namespace sorvel

@@ -51,7 +51,7 @@ inline double SineOfTurns(double turns) {
   p = p * y2 + 1.0 / 6.0;                 // 3!
   p = p * y2;
   const double s = y - y * p;
-  return std::clamp(s, -1.0, 1.0);
+  return s > 1 ? 1 : (s < -1 ? -1 : s);
 }
 
 // e^x - 1 for |x| <= kMaxExponentStep: ten Taylor terms in Horner form (the eleventh is below
@@ -95,7 +95,7 @@ class ExpSweep {
             static_cast<double>(turnsScale_ * std::exp(x))};
   }
   // The turns frame a + k adds to the anchor's phase.
-  double Offset(const Anchor& anchor, int64_t k) const {
+  double Offset(const Anchor& anchor, int32_t k) const {
     return anchor.scale * SmallExpm1(static_cast<double>(k) * exponentStep_);
   }
 
@@ -120,7 +120,7 @@ class LinearSweep {
     return {static_cast<double>(FractionOfTurn(la * (start_ + slope_ * la))),
             static_cast<double>(start_ + 2 * slope_ * la)};
   }
-  double Offset(const Anchor& anchor, int64_t k) const {
+  double Offset(const Anchor& anchor, int32_t k) const {
     const double dk = static_cast<double>(k);
     return dk * (anchor.scale + slopeDouble_ * dk);
   }
@@ -138,12 +138,14 @@ void Render(const Sweep& sweep, int64_t first, int64_t n, double* out) {
   const int64_t end = first + n;
   while (i < end) {
     const int64_t a = i / spacing * spacing;
-    const int64_t stop = std::min(end, a + spacing);
+    const int32_t from = static_cast<int32_t>(i - a);
+    const int32_t to = static_cast<int32_t>(std::min(end, a + spacing) - a);
     const Anchor anchor = sweep.At(a);
-    for (int64_t k = i - a; k < stop - a; ++k) {
-      *out++ = SineOfTurns(anchor.turns + sweep.Offset(anchor, k));
+    for (int32_t k = from; k < to; ++k) {
+      out[k - from] = SineOfTurns(anchor.turns + sweep.Offset(anchor, k));
     }
-    i = stop;
+    out += to - from;
+    i = a + to;
   }
 }
 
