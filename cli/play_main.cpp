@@ -1,37 +1,60 @@
 // SPDX-License-Identifier: MIT
-// sorvel-play: plays one image of this program, read from standard input, through the sound
-// server and returns once it has been heard to the end. sorvel-render starts it for --play; its
-// messages carry the name it was started under.
+// sorvel-play: plays one WAV stream read from standard input through the sound server and returns
+// once it has been heard to the end. sorvel-render starts it for --play; its messages carry the
+// name it was started under.
 //
-// It links no Qt: its start-up time is part of the time until the tone is heard.
+// The sound starts as soon as the header has arrived and the data is played as it comes, so a
+// stream of any length plays in bounded memory and the first sound does not wait for the last
+// byte. It links no Qt: its start-up time is part of the time until the sound is heard.
 //
-// Exit status: 0 heard to the end; 2 the input is not an image of this program; 3 nothing (or not
-// all) could be played.
+// Exit status: 0 heard to the end; 2 the input is not a WAV stream it plays; 3 nothing (or not
+// all) could be played, including an input that ends before the data its header announced.
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <future>
 #include <iostream>
+#include <limits>
+#include <span>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "PulsePlayer.h"
-#include "WaveImage.h"
+#include "WaveStreamHeader.h"
 
 namespace {
 
-constexpr int kNotAnImage = 2;
+constexpr int kNotPlayable = 2;
 constexpr int kNotPlayed = 3;
+constexpr size_t kReadBytes = 1 << 16;
 
-std::vector<uint8_t> ReadStandardInput() {
-  std::vector<uint8_t> bytes;
-  uint8_t buffer[1 << 16];
-  size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) {
-    bytes.insert(bytes.end(), buffer, buffer + n);
+// Whatever standard input has now, up to out.size() bytes, waiting only for the first; 0 at its end
+// or on an error.
+size_t ReadSome(std::span<uint8_t> out) {
+  for (;;) {
+    const ssize_t n = ::read(STDIN_FILENO, out.data(), out.size());
+    if (n >= 0) return static_cast<size_t>(n);
+    if (errno != EINTR) return 0;
   }
-  return bytes;
+}
+
+// Reads until the WAV header is whole; returns every byte read, the start of the data included.
+std::vector<uint8_t> ReadHeader(sorvel::WaveStreamHeader& header, sorvel::HeaderStatus& status) {
+  std::vector<uint8_t> prefix;
+  status = sorvel::HeaderStatus::kNeedMore;
+  uint8_t buffer[kReadBytes];
+  while (status == sorvel::HeaderStatus::kNeedMore) {
+    const size_t n = ReadSome(buffer);
+    if (n == 0) {
+      status = sorvel::HeaderStatus::kRefused;
+      break;
+    }
+    prefix.insert(prefix.end(), buffer, buffer + n);
+    status = sorvel::ReadWaveStreamHeader(prefix, header);
+  }
+  return prefix;
 }
 
 std::string BaseName(const char* path) {
@@ -44,22 +67,48 @@ std::string BaseName(const char* path) {
 int main(int argc, char** argv) {
   const std::string name = BaseName(argc > 0 ? argv[0] : nullptr);
   std::promise<sorvel::PlayEnding> ended;
-  // Connects to the server while the image is still arriving.
+  // Connects to the server while the header is still on its way.
   sorvel::PulsePlayer player(
       [&ended](uint64_t, sorvel::PlayEnding ending) { ended.set_value(ending); });
 
-  auto image = sorvel::ReadWaveImage(ReadStandardInput());
-  if (!image) {
-    std::cerr << name << ": standard input is not a tone image\n";
-    return kNotAnImage;
+  sorvel::WaveStreamHeader header;
+  sorvel::HeaderStatus status{};
+  std::vector<uint8_t> prefix = ReadHeader(header, status);
+  if (status != sorvel::HeaderStatus::kComplete) {
+    std::cerr << name << ": standard input is not a WAV stream of 8, 16, 24 or 32-bit PCM or "
+              << "32-bit float, 1 or 2 channels, 8000 to 384000 Hz\n";
+    return kNotPlayable;
   }
-  if (player.Play(std::move(image)) == 0) {
+  const uint64_t ticket = player.PlayStream(header.layout);
+  if (ticket == 0) {
     std::cerr << name << ": no sound output takes the tone; nothing was played\n";
     return kNotPlayed;
   }
+
+  // The data, and nothing after it: a file's later chunks are not sound.
+  uint64_t left = header.dataBytes.value_or(std::numeric_limits<uint64_t>::max());
+  const auto hand = [&](std::span<const uint8_t> bytes) {
+    bytes = bytes.first(static_cast<size_t>(std::min<uint64_t>(bytes.size(), left)));
+    left -= bytes.size();
+    return player.Write(ticket, bytes);
+  };
+  bool taking = hand(std::span(prefix).subspan(header.headerBytes));
+  prefix = {};
+  std::vector<uint8_t> buffer(kReadBytes);
+  while (taking && left > 0) {
+    const size_t n = ReadSome(buffer);
+    if (n == 0) break;
+    taking = hand(std::span(buffer).first(n));
+  }
+  const bool cutShort = taking && left > 0 && header.dataBytes.has_value();
+  player.EndStream(ticket);
+
   switch (ended.get_future().get()) {
     case sorvel::PlayEnding::kHeardToEnd:
-      return 0;
+      if (!cutShort) return 0;
+      std::cerr << name << ": standard input ended before the end of the sound; it was played "
+                << "as far as it came\n";
+      return kNotPlayed;
     case sorvel::PlayEnding::kNotPlayed:
       std::cerr << name << ": no sound output takes the tone; nothing was played\n";
       return kNotPlayed;

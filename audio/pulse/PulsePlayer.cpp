@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "SampleFeed.h"
+#include "StreamFeed.h"
 #include "StreamIdentity.h"
 
 namespace sorvel {
@@ -17,8 +19,8 @@ namespace {
 // (a frozen or overloaded server) is given up, so that it cannot start unexpectedly seconds after
 // the press that asked for it.
 constexpr pa_usec_t kStartDeadlineUsec = 1'000'000;
-// Beyond the sound's own length, the time allowed for the server to play it before a sound whose
-// server stopped answering midway is taken as lost.
+// Beyond what the server holds of the sound, the time allowed for it to ask for more (or to play
+// the rest) before a sound whose server stopped answering midway is taken as lost.
 constexpr pa_usec_t kEndSlackUsec = 5'000'000;
 // A remaining wait shorter than this after the drain is not worth a timer.
 constexpr pa_usec_t kHeardSlackUsec = 1'000;
@@ -29,6 +31,26 @@ constexpr pa_usec_t kHeardSlackUsec = 1'000;
 // quarter of a second and then, on a null sink, for nothing more for most of a second.)
 constexpr pa_usec_t kServerBufferUsec = 2'000'000;
 
+// What a stream holds between the hand that writes it and the server: enough to bridge a writer
+// held up for a moment, small against the server's own buffer.
+constexpr size_t kStreamFeedBytes = 1 << 18;
+
+pa_sample_format_t ServerFormat(PcmCoding coding) {
+  switch (coding) {
+    case PcmCoding::kUnsigned8:
+      return PA_SAMPLE_U8;
+    case PcmCoding::kSigned16:
+      return PA_SAMPLE_S16LE;
+    case PcmCoding::kSigned24:
+      return PA_SAMPLE_S24LE;
+    case PcmCoding::kSigned32:
+      return PA_SAMPLE_S32LE;
+    case PcmCoding::kFloat32:
+      return PA_SAMPLE_FLOAT32LE;
+  }
+  return PA_SAMPLE_INVALID;
+}
+
 pa_buffer_attr ServerBuffer(const pa_sample_spec& spec) {
   constexpr auto kServerDefault = static_cast<uint32_t>(-1);
   return {kServerDefault, static_cast<uint32_t>(pa_usec_to_bytes(kServerBufferUsec, &spec)),
@@ -38,11 +60,17 @@ pa_buffer_attr ServerBuffer(const pa_sample_spec& spec) {
 }  // namespace
 
 struct PulsePlayer::Sound {
-  Sound(uint64_t ticket, std::shared_ptr<const WaveImage> image)
-      : ticket(ticket), feed(std::move(image)) {}
+  Sound(std::unique_ptr<SampleSource> from, StreamFeed* incoming)
+      : source(std::move(from)), incoming(incoming), layout(source->Layout()) {}
 
-  uint64_t ticket;
-  SampleFeed feed;
+  // The length of what has been written, in microseconds.
+  uint64_t WrittenUsec() const { return framesWritten * 1'000'000 / layout.rate; }
+
+  uint64_t ticket = 0;
+  std::unique_ptr<SampleSource> source;
+  StreamFeed* incoming;  // the source, for a stream whose bytes come through Write; or nullptr
+  PcmLayout layout;      // as handed to the server
+  uint64_t framesWritten = 0;
   pa_stream* stream = nullptr;      // nullptr while waiting for the connection
   bool started = false;             // the server has created the stream
   bool draining = false;            // every frame has been written
@@ -93,10 +121,44 @@ PulsePlayer::~PulsePlayer() {
 uint64_t PulsePlayer::Play(std::shared_ptr<const WaveImage> image) {
   Lock lock(loop_);
   Silence();
-  if (!image || !loop_) return 0;
+  if (!image) return 0;
+  return Start(std::make_unique<Sound>(std::make_unique<SampleFeed>(std::move(image)), nullptr));
+}
+
+uint64_t PulsePlayer::PlayStream(const PcmLayout& layout) {
+  Lock lock(loop_);
+  Silence();
+  auto feed = std::make_unique<StreamFeed>(layout, kStreamFeedBytes);
+  StreamFeed* incoming = feed.get();
+  return Start(std::make_unique<Sound>(std::move(feed), incoming));
+}
+
+bool PulsePlayer::Write(uint64_t ticket, std::span<const uint8_t> bytes) {
+  Lock lock(loop_);
+  for (;;) {
+    if (!current_ || current_->ticket != ticket || !current_->incoming) return false;
+    Sound& sound = *current_;
+    bytes = bytes.subspan(sound.incoming->Push(bytes));
+    if (sound.started) FeedWhatFits(sound);
+    if (bytes.empty()) return current_ && current_->ticket == ticket;
+    // Woken when the server has taken some, or the sound has ended.
+    pa_threaded_mainloop_wait(loop_);
+  }
+}
+
+void PulsePlayer::EndStream(uint64_t ticket) {
+  Lock lock(loop_);
+  if (!current_ || current_->ticket != ticket || !current_->incoming) return;
+  current_->incoming->Close();
+  // Before the server is ready, its first request finds the stream closed.
+  if (current_->started) FeedWhatFits(*current_);
+}
+
+uint64_t PulsePlayer::Start(std::unique_ptr<Sound> sound) {
+  if (!loop_) return 0;
   EnsureContext();
   if (!context_) return 0;
-  auto sound = std::make_unique<Sound>(++lastTicket_, std::move(image));
+  sound->ticket = ++lastTicket_;
   if (pa_context_get_state(context_) == PA_CONTEXT_READY && !OpenStream(*sound)) {
     Teardown(*sound);
     return 0;
@@ -160,9 +222,8 @@ void PulsePlayer::OnContextState() {
 // One sound.
 
 bool PulsePlayer::OpenStream(Sound& sound) {
-  const WaveFormat& format = sound.feed.Format();
-  const pa_sample_spec spec{PA_SAMPLE_S16LE, static_cast<uint32_t>(format.sampleRate),
-                            static_cast<uint8_t>(format.channels)};
+  const pa_sample_spec spec{ServerFormat(sound.layout.coding), sound.layout.rate,
+                            static_cast<uint8_t>(sound.layout.channels)};
   pa_proplist* properties = NewStreamProperties();
   pa_stream* stream = pa_stream_new_with_proplist(context_, kMediaName, &spec, nullptr, properties);
   pa_proplist_free(properties);
@@ -186,9 +247,7 @@ void PulsePlayer::OnStreamState(pa_stream* stream) {
   const pa_stream_state_t state = pa_stream_get_state(stream);
   if (state == PA_STREAM_READY && !current_->started) {
     current_->started = true;
-    const pa_usec_t allowed = current_->feed.DurationUsec() + kEndSlackUsec;
-    pa_threaded_mainloop_get_api(loop_)->time_free(current_->deadline);
-    current_->deadline = StartTimer(allowed, DeadlineThunk);
+    ExtendDeadline(*current_);
   } else if (!PA_STREAM_IS_GOOD(state)) {
     End(current_->started ? PlayEnding::kInterrupted : PlayEnding::kNotPlayed);
   }
@@ -197,14 +256,16 @@ void PulsePlayer::OnStreamState(pa_stream* stream) {
 void PulsePlayer::Feed(pa_stream* stream, size_t requested) {
   if (!current_ || stream != current_->stream) return;
   Sound& sound = *current_;
-  while (requested > 0 && !sound.feed.Done()) {
+  SampleSource& source = *sound.source;
+  const size_t frameBytes = FrameBytes(sound.layout);
+  while (requested > 0 && source.ReadyBytes() > 0) {
     void* buffer = nullptr;
-    size_t size = std::min(requested, sound.feed.RemainingBytes());
+    size_t size = std::min(requested, source.ReadyBytes());
     if (pa_stream_begin_write(stream, &buffer, &size) < 0 || !buffer) {
       End(PlayEnding::kInterrupted);
       return;
     }
-    const size_t written = sound.feed.Read({static_cast<uint8_t*>(buffer), size});
+    const size_t written = source.Read({static_cast<uint8_t*>(buffer), size});
     if (written == 0) {
       pa_stream_cancel_write(stream);
       break;
@@ -213,13 +274,33 @@ void PulsePlayer::Feed(pa_stream* stream, size_t requested) {
       End(PlayEnding::kInterrupted);
       return;
     }
+    sound.framesWritten += written / frameBytes;
     requested -= std::min(requested, written);
   }
-  if (sound.feed.Done() && !sound.draining) {
+  // The server asked, or the writer handed over more: either way the sound is going on.
+  ExtendDeadline(sound);
+  if (sound.incoming) pa_threaded_mainloop_signal(loop_, 0);  // room for the writer
+  if (source.Done() && !sound.draining) {
     // The drain also starts a sound shorter than the server's start-up buffer.
     sound.draining = true;
     sound.pending = pa_stream_drain(stream, DrainThunk, this);
     if (!sound.pending) End(PlayEnding::kInterrupted);
+  }
+}
+
+void PulsePlayer::FeedWhatFits(Sound& sound) {
+  const size_t writable = pa_stream_writable_size(sound.stream);
+  Feed(sound.stream, writable == static_cast<size_t>(-1) ? 0 : writable);
+}
+
+void PulsePlayer::ExtendDeadline(Sound& sound) {
+  // The server holds at most its buffer's worth; asked for nothing more for longer than that and
+  // the slack, it has stopped answering.
+  const pa_usec_t allowed = kServerBufferUsec + kEndSlackUsec;
+  if (sound.deadline) {
+    pa_context_rttime_restart(context_, sound.deadline, pa_rtclock_now() + allowed);
+  } else {
+    sound.deadline = StartTimer(allowed, DeadlineThunk);
   }
 }
 
@@ -237,7 +318,7 @@ void PulsePlayer::OnTimingUpdated(pa_stream* stream, bool success) {
   if (!current_ || stream != current_->stream) return;
   pa_operation_unref(std::exchange(current_->pending, nullptr));
   pa_usec_t heard = 0;
-  const pa_usec_t duration = current_->feed.DurationUsec();
+  const pa_usec_t duration = current_->WrittenUsec();
   if (!success || pa_stream_get_time(stream, &heard) < 0 || heard + kHeardSlackUsec >= duration) {
     return End(PlayEnding::kHeardToEnd);
   }
@@ -263,7 +344,9 @@ void PulsePlayer::Teardown(Sound& sound) {
     pa_operation_cancel(sound.pending);
     pa_operation_unref(sound.pending);
   }
-  sound.feed.Release();
+  sound.source->Release();
+  // A writer waiting for room learns that the sound is over.
+  if (sound.incoming) pa_threaded_mainloop_signal(loop_, 0);
   if (pa_stream* stream = std::exchange(sound.stream, nullptr)) {
     pa_stream_set_state_callback(stream, nullptr, nullptr);
     pa_stream_set_write_callback(stream, nullptr, nullptr);
@@ -321,6 +404,12 @@ void PulsePlayer::DeadlineThunk(pa_mainloop_api*, pa_time_event* timer, const st
                                 void* self) {
   auto* player = static_cast<PulsePlayer*>(self);
   if (!player->current_ || timer != player->current_->deadline) return;
+  Sound& sound = *player->current_;
+  if (sound.started && sound.incoming && !sound.incoming->Closed() &&
+      sound.source->ReadyBytes() == 0) {
+    // Waiting for the writer, not for the server.
+    return player->ExtendDeadline(sound);
+  }
   player->End(player->current_->started ? PlayEnding::kInterrupted : PlayEnding::kNotPlayed);
 }
 

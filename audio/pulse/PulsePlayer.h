@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// Plays whole images through the desktop's sound server (PulseAudio, or PipeWire through its
-// PulseAudio service), one at a time, without Qt, so that a small player program starts quickly
-// and the window and the renderer share one way of playing.
+// Plays sounds through the desktop's sound server (PulseAudio, or PipeWire through its PulseAudio
+// service), one at a time, without Qt, so that a small player program starts quickly and the window
+// and the renderer share one way of playing: whole images (the window), and streams whose bytes
+// arrive while they play (the renderer's player program).
 //
 // All talk with the server happens on the player's own thread, driven by the server's
 // asynchronous API: no call returns later because the server is slow, frozen or gone.
@@ -16,9 +17,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
-#include "SampleFeed.h"
+#include "PcmLayout.h"
+#include "SampleSource.h"
 #include "WaveImage.h"
 
 namespace sorvel {
@@ -49,6 +52,19 @@ class PulsePlayer {
   // until its last frame has been handed to the server, or the sound is stopped or replaced.
   uint64_t Play(std::shared_ptr<const WaveImage> image);
 
+  // Starts a sound whose bytes, interleaved frames of `layout`, are handed over by Write as they
+  // arrive, replacing any sound in progress, and returns at once: the stream is opened at once and
+  // plays as soon as bytes have come. Returns its ticket as Play does.
+  uint64_t PlayStream(const PcmLayout& layout);
+  // Hands over the next bytes of stream `ticket`, frames cut anywhere, waiting while the player
+  // holds as much as it takes (the server's buffer of a few seconds, and a little more). Returns
+  // false once that sound has ended, been stopped or been replaced: nothing more of it is played.
+  // Not to be called from the end handler.
+  bool Write(uint64_t ticket, std::span<const uint8_t> bytes);
+  // No more bytes come for stream `ticket`: it plays to the end of what was written, then its end
+  // handler is called.
+  void EndStream(uint64_t ticket);
+
   // Ends the sound in progress, if any, at once; its end handler is not called.
   void Stop();
 
@@ -60,6 +76,7 @@ class PulsePlayer {
   class Lock;
 
   // Each of these runs with the loop locked.
+  uint64_t Start(std::unique_ptr<Sound> sound);
   void EnsureContext();
   void DropContext();
   bool OpenStream(Sound& sound);
@@ -68,6 +85,8 @@ class PulsePlayer {
   void Teardown(Sound& sound);
   void Abandon(pa_stream* stream);
   void Feed(pa_stream* stream, size_t requested);
+  void FeedWhatFits(Sound& sound);
+  void ExtendDeadline(Sound& sound);
   void OnDrained(pa_stream* stream, bool success);
   void OnTimingUpdated(pa_stream* stream, bool success);
   void OnContextState();

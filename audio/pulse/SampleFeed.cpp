@@ -38,6 +38,10 @@ void SampleFeed::Release() {
   position_ = totalBytes_;
 }
 
+PcmLayout SampleFeed::Layout() const {
+  return {static_cast<uint32_t>(format_.sampleRate), format_.channels, PcmCoding::kSigned16};
+}
+
 uint64_t SampleFeed::DurationUsec() const {
   const uint64_t frames = totalBytes_ / FrameBytes();
   return frames * 1000000 / static_cast<uint64_t>(format_.sampleRate);

@@ -12,11 +12,12 @@
 #include <memory>
 #include <span>
 
+#include "SampleSource.h"
 #include "WaveImage.h"
 
 namespace sorvel {
 
-class SampleFeed {
+class SampleFeed : public SampleSource {
  public:
   static constexpr size_t kOutputSampleBytes = 2;
 
@@ -25,19 +26,21 @@ class SampleFeed {
 
   // Fills the front of `out` with the next bytes of 16-bit samples, whole frames only; returns the
   // number of bytes written (0 once everything has been read or the image has been let go).
-  size_t Read(std::span<uint8_t> out);
+  size_t Read(std::span<uint8_t> out) override;
 
   // Bytes of 16-bit samples not yet read.
   size_t RemainingBytes() const { return totalBytes_ - position_; }
-  bool Done() const { return RemainingBytes() == 0; }
+  size_t ReadyBytes() const override { return RemainingBytes(); }
+  bool Done() const override { return RemainingBytes() == 0; }
 
   // Lets go of the image at once; nothing more is read.
-  void Release();
+  void Release() override;
 
   // Whether the feed still holds its image.
   bool HoldsImage() const { return image_ != nullptr; }
 
   const WaveFormat& Format() const { return format_; }
+  PcmLayout Layout() const override;
   size_t FrameBytes() const { return size_t{format_.channels} * kOutputSampleBytes; }
   // The length of the whole sound in microseconds.
   uint64_t DurationUsec() const;
