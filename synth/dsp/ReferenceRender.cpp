@@ -35,19 +35,27 @@ void ChannelTones(const TWaveParams& p, ChannelTone tones[2]) {
   tones[1] = {p.WaveR, PhaseStep(p.Freq[1], p.Rate), p.Amp[1], p.HarmR};
 }
 
+SampleScale WindowScale(int bytesPerSample) {
+  return bytesPerSample == 1 ? SampleScale{127.0L, true} : SampleScale{32767.0L, false};
+}
+
 long double ReferenceValue(const ChannelTone& tone, int32_t i, int bytesPerSample) {
+  return ScaledReferenceValue(tone, i, WindowScale(bytesPerSample));
+}
+
+long double ScaledReferenceValue(const ChannelTone& tone, int64_t i, SampleScale sampleScale) {
   if (tone.wave != wkSin) {
     const double x = static_cast<double>(static_cast<long double>(i) * tone.phaseStep);
-    return ShapedValue(tone, ShapedWave(tone.wave, x), bytesPerSample);
+    return ScaledShapedValue(tone, ShapedWave(tone.wave, x), sampleScale);
   }
-  const bool eightBit = bytesPerSample == 1;
-  const long double scale = (eightBit ? 127.0L : 32767.0L) * tone.amp;
+  const bool offset = sampleScale.offset;
+  const long double scale = sampleScale.unit * tone.amp;
   // Ten sines of the whole, unreduced argument m x step with m = k x i formed as an integer.
   long double sum = 0;
   for (int k = 1; k <= kHarmonicCount; ++k) {
-    const int32_t m = k * i;
+    const int64_t m = k * i;
     const long double s = std::sin(static_cast<long double>(m) * tone.phaseStep);
-    sum += (eightBit ? s + 1 : s) * tone.harm[k - 1];
+    sum += (offset ? s + 1 : s) * tone.harm[k - 1];
   }
   return sum * scale;
 }
@@ -57,10 +65,13 @@ int ReferenceSample(const ChannelTone& tone, int32_t i, int bytesPerSample) {
 }
 
 long double ShapedValue(const ChannelTone& tone, double f, int bytesPerSample) {
-  const bool eightBit = bytesPerSample == 1;
-  const long double scale = (eightBit ? 127.0L : 32767.0L) * tone.amp;
+  return ScaledShapedValue(tone, f, WindowScale(bytesPerSample));
+}
+
+long double ScaledShapedValue(const ChannelTone& tone, double f, SampleScale sampleScale) {
+  const long double scale = sampleScale.unit * tone.amp;
   const long double wave = f;
-  return (eightBit ? wave + 1 : wave) * scale;
+  return (sampleScale.offset ? wave + 1 : wave) * scale;
 }
 
 int ShapedSample(const ChannelTone& tone, double f, int bytesPerSample) {

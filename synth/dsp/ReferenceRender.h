@@ -24,6 +24,17 @@ struct ChannelTone {
   const double* harm = nullptr;  // ten weights, harmonic k at index k - 1
 };
 
+// How an extended value becomes a sample's value: the value of a full-scale wave (127 for the
+// window's 8-bit rule, 32767, 8388607, 2147483647, or 1 for float samples) times the amplitude,
+// and for the 8-bit rule the wave offset by +1 first.
+struct SampleScale {
+  long double unit = 32767;
+  bool offset = false;
+};
+
+// The scale of the window's 8-bit (bytesPerSample 1) and 16-bit (2) samples.
+SampleScale WindowScale(int bytesPerSample);
+
 // Radians per sample: freq x 2 x pi / rate in extended precision, stored as a double.
 double PhaseStep(double freq, int32_t rate);
 
@@ -37,6 +48,14 @@ int ReferenceSample(const ChannelTone& tone, int32_t i, int bytesPerSample);
 // The unrounded sample value of one channel at frame index i: about 0..254 (8-bit) or
 // -32767..32767 (16-bit).
 long double ReferenceValue(const ChannelTone& tone, int32_t i, int bytesPerSample);
+
+// ReferenceValue at any frame index i >= 0 and any scale, with the same operations in the same
+// order: m = k x i formed as an int64, the scale as unit x amp in extended precision.
+long double ScaledReferenceValue(const ChannelTone& tone, int64_t i, SampleScale scale);
+
+// ShapedValue at any scale: (f, + 1 with the offset) x unit x amp in extended precision, for a
+// waveform value f of a shaped wave or of any other signal in [-1, 1].
+long double ScaledShapedValue(const ChannelTone& tone, double f, SampleScale scale);
 
 // The integer sample and the unrounded value of a triangle, sawtooth or rectangle channel whose
 // waveform value is f, in [-1, 1]: the encoding ReferenceSample applies to Tri, Nok and Rec.

@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: MIT
+#include "SampleRule.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "SignalSources.h"
+
+namespace sorvel {
+
+EncodingRule RuleOf(SampleEncoding encoding) {
+  switch (encoding) {
+    case SampleEncoding::kUnsigned8:
+      return {{127.0L, true}, false, 0, 254, 1};
+    case SampleEncoding::kSigned16:
+      return {{32767.0L, false}, false, -32767, 32767, 2};
+    case SampleEncoding::kSigned24:
+      return {{8388607.0L, false}, false, -8388607, 8388607, 3};
+    case SampleEncoding::kSigned32:
+      return {{2147483647.0L, false}, false, -2147483647, 2147483647, 4};
+    case SampleEncoding::kFloat32:
+      return {{1.0L, false}, true, 0, 0, 4};
+  }
+  return {};
+}
+
+ChannelPlan::ChannelPlan(const SignalSpec& spec, int channel)
+    : signal_(spec.channel[channel]),
+      rule_(RuleOf(spec.format.encoding)),
+      channel_(channel),
+      rate_(spec.format.rate),
+      frames_(spec.format.frames),
+      fadeFrames_(spec.fadeFrames),
+      dither_(spec.tpdfDither && !rule_.isFloat),
+      seed_(spec.seed) {
+  const bool tone = signal_.kind == SignalKind::kTone;
+  tone_ = {tone ? signal_.wave : int32_t{wkTri}, tone ? PhaseStep(signal_.freq, rate_) : 0.0,
+           signal_.amp, signal_.harm.data()};
+  if (rule_.scale.offset) {
+    // The 8-bit rest: the sine's sum of (0 + 1) w_k, or the offset alone, at the scale.
+    if (tone && signal_.wave == wkSin) {
+      long double sum = 0;
+      for (double w : signal_.harm) sum += 1 * w;
+      rest_ = sum * (rule_.scale.unit * tone_.amp);
+    } else {
+      rest_ = ScaledShapedValue(tone_, 0.0, rule_.scale);
+    }
+  }
+}
+
+long double ChannelPlan::Value(int64_t i, double f) const {
+  if (signal_.kind == SignalKind::kTone) return ScaledReferenceValue(tone_, i, rule_.scale);
+  return ScaledShapedValue(tone_, f, rule_.scale);
+}
+
+int32_t ChannelPlan::Finish(int64_t i, long double value) const {
+  if (InFade(i)) {
+    const long double gain = FadeGain(i, frames_, fadeFrames_);
+    value = rule_.scale.offset ? rest_ + (value - rest_) * gain : value * gain;
+  }
+  if (rule_.isFloat) {
+    const float stored = std::isnan(value) ? 0.0f : static_cast<float>(value);
+    return std::bit_cast<int32_t>(std::clamp(stored, -1.0f, 1.0f));
+  }
+  if (dither_) value += static_cast<long double>(TpdfDither(seed_, channel_, i));
+  const long double rounded = std::nearbyint(value);
+  if (!(rounded >= rule_.lowest)) return rule_.lowest;
+  if (rounded > rule_.highest) return rule_.highest;
+  return static_cast<int32_t>(rounded);
+}
+
+}  // namespace sorvel
