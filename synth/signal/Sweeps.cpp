@@ -4,11 +4,12 @@
 //   linear       turns(t) = f1 t + (f2 - f1) t^2 / (2 T)
 // and F = sin(2 pi turns). Frames are grouped on a fixed grid of anchors, multiples of a power of
 // two B that depends only on the sweep. At an anchor a the phase and its rate of growth are
-// computed in extended precision (the C library's expm1l and logl) and the phase reduced to a
+// computed in extended precision (the C library's expl, expm1l and logl) and the phase reduced to a
 // fraction of a turn; frame a + k (0 <= k < B) adds a short double-precision expression in k to it
 // and takes a double-precision sine polynomial of our own. Every frame is thus a function of its
-// index alone (no recurrence, whatever the block sizes), and the error stays below 1e-12 turns
-// however long the sweep, since the double part never carries more than the turns of B frames.
+// index alone (no recurrence, whatever the block sizes). The double part never carries more than
+// the turns of B frames, so the error is set by the extended-precision anchors: against 50-digit
+// arithmetic, 2e-12 turns (1e-11 in F) for an hour-long 20 Hz-20 kHz sweep at 192 kHz.
 
 #include <algorithm>
 #include <cmath>
