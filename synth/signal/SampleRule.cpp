@@ -37,6 +37,10 @@ ChannelPlan::ChannelPlan(const SignalSpec& spec, int channel)
   const bool tone = signal_.kind == SignalKind::kTone;
   tone_ = {tone ? signal_.wave : int32_t{wkTri}, tone ? PhaseStep(signal_.freq, rate_) : 0.0,
            signal_.amp, signal_.harm.data()};
+  harmonicCount_ = std::isfinite(tone_.phaseStep) ? 0 : -1;
+  for (int k = 0; k < kHarmonicCount && harmonicCount_ >= 0; ++k) {
+    if (signal_.harm[k] != 0) harmonics_[harmonicCount_++] = k;
+  }
   if (rule_.scale.offset) {
     // The 8-bit rest: the sine's sum of (0 + 1) w_k, or the offset alone, at the scale.
     if (tone && signal_.wave == wkSin) {
@@ -52,6 +56,26 @@ ChannelPlan::ChannelPlan(const SignalSpec& spec, int channel)
 long double ChannelPlan::Value(int64_t i, double f) const {
   if (signal_.kind == SignalKind::kTone) return ScaledReferenceValue(tone_, i, rule_.scale);
   return ScaledShapedValue(tone_, f, rule_.scale);
+}
+
+// A harmonic of weight 0 adds (s + o) x (+-0) = +-0 to the reference's sum, s = sinl of a finite
+// argument being finite. The sum starts at +0, and a rounded sum is -0 only when both addends are
+// -0, so it is never -0; and x + (+-0) = x for every other x. So skipping those harmonics leaves
+// every bit of the sum as it is, wherever the step is finite.
+long double ChannelPlan::SparseValue(int64_t i, double f) const {
+  if (signal_.kind != SignalKind::kTone || tone_.wave != wkSin || harmonicCount_ < 0) {
+    return Value(i, f);
+  }
+  const bool offset = rule_.scale.offset;
+  const long double scale = rule_.scale.unit * tone_.amp;
+  long double sum = 0;
+  for (int h = 0; h < harmonicCount_; ++h) {
+    const int k = harmonics_[h] + 1;
+    const int64_t m = k * i;
+    const long double s = std::sin(static_cast<long double>(m) * tone_.phaseStep);
+    sum += (offset ? s + 1 : s) * signal_.harm[k - 1];
+  }
+  return sum * scale;
 }
 
 int32_t ChannelPlan::Finish(int64_t i, long double value) const {

@@ -38,6 +38,8 @@ class ChannelPlan {
   int32_t Finish(int64_t i, long double value) const;
   // Both: the reference sample of frame i.
   int32_t Sample(int64_t i, double f) const { return Finish(i, Value(i, f)); }
+  // The same sample, sooner: a sine's harmonics of weight 0 are skipped (see SparseValue).
+  int32_t QuickSample(int64_t i, double f) const { return Finish(i, SparseValue(i, f)); }
 
   // Whether frame i lies inside a fade.
   bool InFade(int64_t i) const {
@@ -57,7 +59,11 @@ class ChannelPlan {
   ChannelSignal signal_;
   ChannelTone tone_;
   EncodingRule rule_;
+  long double SparseValue(int64_t i, double f) const;
+
   long double rest_ = 0;  // the value a fade goes towards
+  int harmonics_[kHarmonicCount] = {};  // a sine's harmonics of weight other than 0, k - 1
+  int harmonicCount_ = 0;               // how many; -1 where none may be skipped
   int channel_;
   int32_t rate_;
   int64_t frames_;

@@ -59,18 +59,24 @@ inline int32_t DecideInteger(double value, double margin, double lowest, double 
 }
 
 // The bits of the binary32 sample of a value within `margin` of the extended value the reference
-// rounds, or kUndecidedSample. f is decided when value -+ margin lie strictly between the
-// midpoints to f's neighbours (each exact in a double): every value in between, the reference's
-// among them, rounds to f. The differences are compared as rounded, which is monotone: a rounded
-// difference above the margin (a double) means an exact one above it too. A sample of 0 is left
-// to the reference, which alone knows the sign of a zero. Full scale is kept as for the integers,
-// by clamping after the rounding.
+// rounds, or kUndecidedSample. f = fl32(value) is decided when |value| -+ margin lie strictly
+// between the midpoints from |f| to its neighbours in magnitude (the floats whose bits are one
+// less and one more; each midpoint exact in a double, the upper one infinite past the largest
+// float): every value in between, the reference's among them, rounds to f. The differences are
+// compared as rounded, which is monotone: a rounded difference above the margin (a double) means
+// an exact one above it too. A sample of 0 is left to the reference, which alone knows the sign
+// of a zero, and so is a value that is not a number. Full scale is kept as for the integers, by
+// clamping after the rounding.
 inline int32_t DecideFloat(double value, double margin) {
   const float f = static_cast<float>(value);
-  const double below = 0.5 * (double{f} + std::nextafter(f, -INFINITY));
-  const double above = 0.5 * (double{f} + std::nextafter(f, INFINITY));
-  const bool decided = f != 0 && value - below > margin && above - value > margin;
-  return decided ? std::bit_cast<int32_t>(std::clamp(f, -1.0f, 1.0f)) : kUndecidedSample;
+  const uint32_t bits = std::bit_cast<uint32_t>(f);
+  const uint32_t magnitudeBits = bits & 0x7FFFFFFF;
+  const double magnitude = std::fabs(value), stored = std::fabs(double{f});
+  const double inner = 0.5 * (stored + double{std::bit_cast<float>(magnitudeBits - 1)});
+  const double outer = 0.5 * (stored + double{std::bit_cast<float>(magnitudeBits + 1)});
+  const bool decided = magnitudeBits != 0 && magnitude - inner > margin && outer - magnitude > margin;
+  const int32_t clamped = std::bit_cast<int32_t>(std::clamp(f, -1.0f, 1.0f));
+  return decided ? clamped : kUndecidedSample;
 }
 
 // W: the sum of the absolute harmonic weights of a sine, 1 for every other signal (whose values
@@ -312,10 +318,11 @@ struct SignalRenderer::Impl {
           SourceSamples(c, first, n, f, samples[c]);
           break;
       }
+      // The fades lie at the ends: a chunk meets one only where its first or last frame does.
+      const bool fading = plan.InFade(first) || plan.InFade(first + n - 1);
       for (int32_t j = 0; j < n; ++j) {
-        const int64_t i = first + j;
-        if (samples[c][j] != kUndecidedSample && !plan.InFade(i)) continue;
-        samples[c][j] = plan.Sample(i, f ? f[j] : 0.0);
+        if (samples[c][j] != kUndecidedSample && !(fading && plan.InFade(first + j))) continue;
+        samples[c][j] = plan.QuickSample(first + j, f ? f[j] : 0.0);
         ++reference;
       }
     }
