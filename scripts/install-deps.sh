@@ -14,7 +14,7 @@ PACKAGES=(
   # independent WAV readers
   libgtest-dev libbenchmark-dev pulseaudio pulseaudio-utils pipewire pipewire-bin pipewire-pulse
   wireplumber dbus-daemon dbus-session-bus-common tdb-tools xvfb xauth x11-utils xdotool
-  imagemagick sox python3 python3-numpy desktop-file-utils
+  imagemagick sox sndfile-programs python3 python3-numpy desktop-file-utils
   # test: a Japanese locale compiled on the spot, and the C library's Japanese system messages
   locales libc-l10n
   # test: the window under a real Wayland compositor, natively and through XWayland

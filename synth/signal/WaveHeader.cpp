@@ -43,11 +43,10 @@ bool Extensible(SampleEncoding encoding) {
   return encoding != SampleEncoding::kUnsigned8 && encoding != SampleEncoding::kSigned16;
 }
 
-// Bytes of the header: RIFF and WAVE, the fmt chunk (16 or 40 bytes of fields), for float samples
-// the fact chunk, and the data chunk's tag and size.
+// Bytes of the header: RIFF and WAVE, the fmt chunk (16 or 40 bytes of fields), for
+// WAVE_FORMAT_EXTENSIBLE the fact chunk, and the data chunk's tag and size.
 uint32_t HeaderSize(SampleEncoding encoding) {
-  if (!Extensible(encoding)) return 44;
-  return encoding == SampleEncoding::kFloat32 ? 80 : 68;
+  return Extensible(encoding) ? 80 : 44;
 }
 
 bool ValidFormat(const StreamFormat& format) {
@@ -114,9 +113,8 @@ std::vector<uint8_t> WaveHeader(const StreamFormat& format) {
     h.Word(channels == 1 ? kMaskMono : kMaskStereo);
     h.Half(isFloat ? kSubFormatFloat : kSubFormatPcm);
     h.Raw(kSubFormatTail, sizeof kSubFormatTail);
-  }
-  if (isFloat) {
-    // Formats other than PCM carry the number of samples per channel.
+    // Every format but WAVE_FORMAT_PCM carries the number of samples per channel: libsndfile
+    // asks for it with the extensible tag whatever the sub-format.
     h.Tag("fact");
     h.Word(4);
     h.Word(static_cast<uint32_t>(format.frames));

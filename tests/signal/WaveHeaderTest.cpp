@@ -59,10 +59,10 @@ TEST(WaveHeaderTest, FieldsOfEveryFormat) {
   const HeaderCase cases[] = {
       {SampleEncoding::kUnsigned8, 1, 8000, 7, 44, 1, 8, 0, 0},
       {SampleEncoding::kSigned16, 2, 48000, 480000, 44, 1, 16, 0, 0},
-      {SampleEncoding::kSigned24, 1, 96000, 3, 68, 0xFFFE, 24, 1, 0x4},
-      {SampleEncoding::kSigned24, 2, 48000, 480000, 68, 0xFFFE, 24, 1, 0x3},
-      {SampleEncoding::kSigned32, 1, 384000, 10, 68, 0xFFFE, 32, 1, 0x4},
-      {SampleEncoding::kSigned32, 2, 192000, 192000, 68, 0xFFFE, 32, 1, 0x3},
+      {SampleEncoding::kSigned24, 1, 96000, 3, 80, 0xFFFE, 24, 1, 0x4},
+      {SampleEncoding::kSigned24, 2, 48000, 480000, 80, 0xFFFE, 24, 1, 0x3},
+      {SampleEncoding::kSigned32, 1, 384000, 10, 80, 0xFFFE, 32, 1, 0x4},
+      {SampleEncoding::kSigned32, 2, 192000, 192000, 80, 0xFFFE, 32, 1, 0x3},
       {SampleEncoding::kFloat32, 1, 44100, 5, 80, 0xFFFE, 32, 3, 0x4},
       {SampleEncoding::kFloat32, 2, 22050, 22050, 80, 0xFFFE, 32, 3, 0x3},
   };
@@ -94,7 +94,7 @@ TEST(WaveHeaderTest, FieldsOfEveryFormat) {
           uint8_t(c.subFormat), 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
       EXPECT_EQ(guid, expected);
     }
-    if (c.encoding == SampleEncoding::kFloat32) {
+    if (c.formatTag == 0xFFFE) {
       EXPECT_EQ(Tag(h, 60), "fact");
       EXPECT_EQ(Word(h, 64), 4u);
       EXPECT_EQ(Word(h, 68), uint32_t(c.frames));
@@ -114,8 +114,8 @@ TEST(WaveHeaderTest, FilesPastFourGibibytesAreRefused) {
   };
   for (const Case& c :
        {Case{SampleEncoding::kUnsigned8, 1, 44}, Case{SampleEncoding::kSigned16, 2, 44},
-        Case{SampleEncoding::kSigned24, 2, 68}, Case{SampleEncoding::kSigned24, 1, 68},
-        Case{SampleEncoding::kFloat32, 1, 80}, Case{SampleEncoding::kSigned32, 2, 68}}) {
+        Case{SampleEncoding::kSigned24, 2, 80}, Case{SampleEncoding::kSigned24, 1, 80},
+        Case{SampleEncoding::kFloat32, 1, 80}, Case{SampleEncoding::kSigned32, 2, 80}}) {
     const uint64_t frameSize = uint64_t(c.channels) * BytesPerSample(c.encoding);
     const int64_t largest = static_cast<int64_t>((0xFFFFFFFFull - (c.header - 8)) / frameSize);
     const std::vector<uint8_t> h = WaveHeader({48000, c.channels, c.encoding, largest});

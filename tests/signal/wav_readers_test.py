@@ -1,0 +1,108 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: MIT
+"""Reads the test-signal mode's WAV files back with programs we did not write: soxi and sox (the
+header's fields and every sample), libsndfile's sndfile-info (the header, with none of its
+warnings), and Python's wave module for the PCM formats it reads (8 and 16 bits).
+
+SIGNAL_WAV_FILE names the program that writes a 1 kHz sine at half full scale in any format.
+"""
+
+import math
+import os
+import struct
+import subprocess
+import tempfile
+import unittest
+import wave
+
+WRITER = os.environ.get("SIGNAL_WAV_FILE", "signal_wav_file")
+
+# encoding: (bits, soxi's encoding, decoded sample's step of full scale)
+ENCODINGS = {
+    "u8": (8, "Unsigned Integer PCM", 1 / 127),
+    "s16": (16, "Signed Integer PCM", 1 / 32767),
+    "s24": (24, "Signed Integer PCM", 1 / 8388607),
+    "s32": (32, "Signed Integer PCM", 1 / 2147483647),
+    "f32": (32, "Floating Point PCM", 2**-24),
+}
+
+CASES = [
+    (rate, channels, encoding, frames)
+    for encoding in ENCODINGS
+    for rate, channels, frames in [(8000, 1, 4000), (48000, 2, 4800), (384000, 2, 3841),
+                                   (22050, 1, 2206)]
+]
+
+
+def run(*command):
+    return subprocess.run(command, check=True, capture_output=True, text=True).stdout
+
+
+class WavReadersTest(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+
+    def tearDown(self):
+        self.folder.cleanup()
+
+    def write(self, rate, channels, encoding, frames):
+        path = os.path.join(self.folder.name, f"{encoding}_{rate}_{channels}.wav")
+        subprocess.run([WRITER, path, str(rate), str(channels), encoding, str(frames)], check=True)
+        return path
+
+    def test_sox_reads_every_field_and_sample(self):
+        for rate, channels, encoding, frames in CASES:
+            with self.subTest(rate=rate, channels=channels, encoding=encoding):
+                path = self.write(rate, channels, encoding, frames)
+                bits, name, step = ENCODINGS[encoding]
+                self.assertEqual(run("soxi", "-r", path).strip(), str(rate))
+                self.assertEqual(run("soxi", "-c", path).strip(), str(channels))
+                self.assertEqual(run("soxi", "-b", path).strip(), str(bits))
+                self.assertEqual(run("soxi", "-s", path).strip(), str(frames))
+                self.assertEqual(run("soxi", "-e", path).strip(), name)
+                raw = subprocess.run(["sox", path, "-t", "f64", "-"], check=True,
+                                     capture_output=True).stdout
+                values = struct.unpack(f"<{frames * channels}d", raw)
+                for i in range(0, frames, 7):
+                    expected = 0.5 * math.sin(2 * math.pi * 1000 * i / rate)
+                    for c in range(channels):
+                        # sox reads 8-bit as (x - 128) / 128, the others as x / 2^(b-1); the
+                        # 8-bit rule stores (F + 1) x 127 A, so a tone of level A rests at 127 A.
+                        got = values[i * channels + c]
+                        if encoding == "u8":
+                            got = (got * 128 + 128) / 127 - 0.5
+                        elif encoding != "f32":
+                            got = got * 2 ** (bits - 1) / (2 ** (bits - 1) - 1)
+                        self.assertAlmostEqual(got, expected, delta=0.6 * step + 1e-9,
+                                               msg=f"frame {i}")
+
+    def test_sndfile_reads_every_header_without_a_warning(self):
+        for rate, channels, encoding, frames in CASES:
+            if frames % 2 and channels == 1 and encoding in ("u8", "s24"):
+                continue  # odd-length data, which RIFF would pad (see WaveHeader)
+            with self.subTest(rate=rate, channels=channels, encoding=encoding):
+                info = run("sndfile-info", self.write(rate, channels, encoding, frames))
+                self.assertNotIn("***", info)
+                self.assertIn(f"Sample Rate : {rate}\n", info)
+                self.assertIn(f"Frames      : {frames}\n", info)
+                self.assertIn(f"Channels    : {channels}\n", info)
+                if encoding in ("s24", "s32", "f32"):
+                    self.assertIn("WAVE_FORMAT_EXTENSIBLE", info)
+                    self.assertIn("IEEE float" if encoding == "f32" else "format : pcm", info)
+
+    def test_python_wave_reads_the_pcm_formats(self):
+        for rate, channels, encoding, frames in CASES:
+            if encoding not in ("u8", "s16"):
+                continue
+            with self.subTest(rate=rate, channels=channels, encoding=encoding):
+                with wave.open(self.write(rate, channels, encoding, frames)) as w:
+                    self.assertEqual(w.getframerate(), rate)
+                    self.assertEqual(w.getnchannels(), channels)
+                    self.assertEqual(w.getsampwidth(), ENCODINGS[encoding][0] // 8)
+                    self.assertEqual(w.getnframes(), frames)
+                    self.assertEqual(len(w.readframes(frames)),
+                                     frames * channels * ENCODINGS[encoding][0] // 8)
+
+
+if __name__ == "__main__":
+    unittest.main()
