@@ -11,14 +11,17 @@
 
 #include <cstdint>
 
+#include "FastKernels.h"
 #include "SignalSpec.h"
 
 namespace sorvel {
 
 // F of a sweep channel (kExpSweep, kLinearSweep) for frames first .. first + n - 1 of a stream of
-// `frames` frames at `rate`: phase-continuous, phase 0 at frame 0.
+// `frames` frames at `rate`: phase-continuous, phase 0 at frame 0 (the formulas are in
+// Sweeps.cpp). `simd` picks the instruction set (any gives the same bits; an unsupported one falls
+// back to SSE2).
 void SweepValues(const ChannelSignal& signal, int32_t rate, int64_t frames, int64_t first,
-                 int64_t n, double* out);
+                 int64_t n, double* out, SimdLevel simd = BestSimdLevel());
 
 // F of white noise for frames first .. first + n - 1 of channel `channel`: uniform on
 // (-sqrt(3/2), sqrt(3/2)), whose RMS is that of a full-scale sine; any block can be computed on its

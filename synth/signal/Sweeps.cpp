@@ -35,7 +35,7 @@ constexpr double kTwoPiDouble = 6.283185307179586476925286766559;
 // sin(2 pi turns) for |turns| < 2^50: the fraction of a turn, folded into [-1/4, 1/4] (exact
 // subtractions), then the Taylor series of sin up to the 19th power, whose truncation at pi/2 is
 // below 3e-16.
-inline double SineOfTurns(double turns) {
+[[gnu::always_inline]] inline double SineOfTurns(double turns) {
   double r = turns - ((turns + kRoundingMagic) - kRoundingMagic);
   r = r > 0.25 ? 0.5 - r : r;
   r = r < -0.25 ? -0.5 - r : r;
@@ -57,7 +57,7 @@ inline double SineOfTurns(double turns) {
 
 // e^x - 1 for |x| <= kMaxExponentStep: ten Taylor terms in Horner form (the eleventh is below
 // 2^-40 / 11! of x, far under one double step).
-inline double SmallExpm1(double x) {
+[[gnu::always_inline]] inline double SmallExpm1(double x) {
   double p = 1.0 / 3628800;  // 1 / 10!
   p = p * x + 1.0 / 362880;  // 9!
   p = p * x + 1.0 / 40320;   // 8!
@@ -133,7 +133,8 @@ class LinearSweep {
 };
 
 template <class Sweep>
-void Render(const Sweep& sweep, int64_t first, int64_t n, double* out) {
+[[gnu::always_inline]] inline void Render(const Sweep& sweep, int64_t first, int64_t n,
+                                          double* out) {
   const int64_t spacing = sweep.Spacing();
   int64_t i = first;
   const int64_t end = first + n;
@@ -150,19 +151,49 @@ void Render(const Sweep& sweep, int64_t first, int64_t n, double* out) {
   }
 }
 
+// One copy of the frame loop per instruction set. The arithmetic is the same element by element
+// in each (no contraction into fused multiply-adds), so every copy gives the same bits; the tests
+// compare them.
+template <class Sweep>
+void RenderSse2(const Sweep& sweep, int64_t first, int64_t n, double* out) {
+  Render(sweep, first, n, out);
+}
+#if defined(__x86_64__)
+template <class Sweep>
+[[gnu::target("avx2")]] void RenderAvx2(const Sweep& sweep, int64_t first, int64_t n, double* out) {
+  Render(sweep, first, n, out);
+}
+template <class Sweep>
+[[gnu::target("avx512f")]] void RenderAvx512(const Sweep& sweep, int64_t first, int64_t n,
+                                             double* out) {
+  Render(sweep, first, n, out);
+}
+#endif
+
+template <class Sweep>
+void RenderAt(SimdLevel simd, const Sweep& sweep, int64_t first, int64_t n, double* out) {
+#if defined(__x86_64__)
+  if (SimdLevelSupported(simd)) {
+    if (simd == SimdLevel::kAvx512) return RenderAvx512(sweep, first, n, out);
+    if (simd == SimdLevel::kAvx2) return RenderAvx2(sweep, first, n, out);
+  }
+#endif
+  RenderSse2(sweep, first, n, out);
+}
+
 }  // namespace
 
 void SweepValues(const ChannelSignal& signal, int32_t rate, int64_t frames, int64_t first,
-                 int64_t n, double* out) {
+                 int64_t n, double* out, SimdLevel simd) {
   if (n <= 0) return;
   const double f1 = signal.freq;
   const double f2 = signal.endFreq;
   if (signal.kind == SignalKind::kExpSweep && f1 != f2) {
-    Render(ExpSweep(f1, f2, rate, frames), first, n, out);
+    RenderAt(simd, ExpSweep(f1, f2, rate, frames), first, n, out);
   } else {
     // A linear sweep, or an exponential one from f to f, whose limit is the steady tone f.
-    Render(LinearSweep(f1, signal.kind == SignalKind::kExpSweep ? f1 : f2, rate, frames), first, n,
-           out);
+    const double end = signal.kind == SignalKind::kExpSweep ? f1 : f2;
+    RenderAt(simd, LinearSweep(f1, end, rate, frames), first, n, out);
   }
 }
 

@@ -123,6 +123,21 @@ TEST_P(SweepTest, BlocksGiveTheSameBits) {
   }
 }
 
+TEST_P(SweepTest, EveryInstructionSetGivesTheSameBits) {
+  const SweepCase& c = GetParam();
+  ChannelSignal s;
+  s.kind = c.kind;
+  s.freq = c.f1;
+  s.endFreq = c.f2;
+  std::vector<double> sse2(c.frames), other(c.frames);
+  SweepValues(s, c.rate, c.frames, 0, c.frames, sse2.data(), SimdLevel::kSse2);
+  for (SimdLevel level : {SimdLevel::kAvx2, SimdLevel::kAvx512}) {
+    if (!SimdLevelSupported(level)) continue;
+    SweepValues(s, c.rate, c.frames, 0, c.frames, other.data(), level);
+    EXPECT_TRUE(SameBits(sse2, other)) << SimdLevelName(level);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Sweeps, SweepTest,
     testing::Values(
