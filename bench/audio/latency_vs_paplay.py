@@ -107,8 +107,13 @@ def measure(monitor, start, seconds):
     process = start()
     returned = None
     if process is not None:
-        process.wait(timeout=60)
+        # A plain blocking wait: Popen.wait with a timeout polls, in sleeps growing to 50 ms,
+        # which would hide the return time under its own.
+        watchdog = threading.Timer(60, process.kill)
+        watchdog.start()
+        process.wait()
         returned = time.monotonic()
+        watchdog.cancel()
     deadline = time.monotonic() + seconds + 5
     found = None
     while time.monotonic() < deadline:
