@@ -18,20 +18,27 @@ RATE = 44100  # the null sink's rate: every recording is 16-bit stereo at 44100 
 
 
 class Recording:
-    """Records the sink's monitor from entry to exit; `samples` is then an (n, 2) int array.
+    """Records a sink's monitor from entry to exit; `samples` is then an (n, 2) array: ints for
+    the default 16-bit recording of "out", floats for coding "float32le".
 
     An idle null sink hands parec nothing for a second or two, so a silent low-latency stream is
     kept playing alongside, and the block is entered only once recorded data is flowing."""
 
+    def __init__(self, sink="out", coding="s16le"):
+        self._sink, self._coding = sink, coding
+        self._dtype = "<i2" if coding == "s16le" else "<f4"
+
     def __enter__(self):
         self._file = tempfile.NamedTemporaryFile(prefix="sorvel-rec-", suffix=".raw")
         self._keeper = subprocess.Popen(
-            ["pacat", "--playback", "--raw", "--latency-msec=20", "/dev/zero"])
+            ["pacat", "--playback", "--raw", "--latency-msec=20", f"--device={self._sink}",
+             "/dev/zero"])
         self._parec = subprocess.Popen(
-            ["parec", "--device=out.monitor", "--format=s16le", f"--rate={RATE}",
-             "--channels=2", "--latency-msec=20", "--raw"], stdout=self._file)
+            ["parec", f"--device={self._sink}.monitor", f"--format={self._coding}",
+             f"--rate={RATE}", "--channels=2", "--latency-msec=20", "--raw"], stdout=self._file)
+        frame_bytes = 2 * np.dtype(self._dtype).itemsize
         deadline = time.monotonic() + 10
-        while os.path.getsize(self._file.name) < RATE // 10 * 4:
+        while os.path.getsize(self._file.name) < RATE // 10 * frame_bytes:
             if time.monotonic() > deadline or self._parec.poll() is not None:
                 self._end()
                 raise RuntimeError("parec records nothing")
@@ -41,9 +48,10 @@ class Recording:
     def __exit__(self, *exc):
         time.sleep(0.3)  # let the last frames through the monitor
         self._end()
-        data = np.fromfile(self._file.name, dtype="<i2")
+        data = np.fromfile(self._file.name, dtype=self._dtype)
         self._file.close()
-        self.samples = data[: len(data) // 2 * 2].reshape(-1, 2).astype(np.int64)
+        kind = np.int64 if self._coding == "s16le" else np.float64
+        self.samples = data[: len(data) // 2 * 2].reshape(-1, 2).astype(kind)
         return False
 
     def _end(self):
