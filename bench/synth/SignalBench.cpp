@@ -1,0 +1,163 @@
+// SPDX-License-Identifier: MIT
+// The test-signal mode's block renderer: 10 s at 48000 Hz, 24-bit stereo (the format of the
+// comparison with other generators), rendered in 1 MiB blocks into one reused buffer as
+// sorvel-render does: a 1 kHz sine, by instruction set and thread count, against the reference
+// arithmetic; the same sine in float and 32-bit; an exponential sweep and pink noise; and 10 s of
+// the sine past 2^21 frames, where the kernels give way to the reference arithmetic. Ends with
+// the ratio of the reference's median to the fast one's.
+//
+//   build/bench/bench/synth/signal_bench
+//   build/bench/bench/synth/signal_bench --benchmark_filter=sine   (the sine only)
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "SignalRenderer.h"
+
+namespace sorvel {
+namespace {
+
+constexpr int32_t kRate = 48000;
+constexpr int64_t kFrames = 10 * kRate;
+constexpr size_t kBlockBytes = 1 << 20;
+
+SignalSpec Stream(ChannelSignal signal, SampleEncoding encoding = SampleEncoding::kSigned24) {
+  SignalSpec spec;
+  spec.format = {kRate, 2, encoding, kFrames};
+  spec.channel[0] = spec.channel[1] = signal;
+  return spec;
+}
+
+ChannelSignal Sine() {
+  ChannelSignal s;
+  s.freq = 1000;
+  s.amp = 0.5011872336272722;  // -6 dBFS
+  s.harm = {1};
+  return s;
+}
+
+ChannelSignal ExpSweep() {
+  ChannelSignal s;
+  s.kind = SignalKind::kExpSweep;
+  s.freq = 20;
+  s.endFreq = 20000;
+  s.amp = 0.5011872336272722;
+  return s;
+}
+
+ChannelSignal Pink() {
+  ChannelSignal s;
+  s.kind = SignalKind::kPinkNoise;
+  s.amp = 0.1;  // -20 dBFS RMS
+  return s;
+}
+
+// Frames first .. first + kFrames - 1 of the spec, block by block.
+void Fast(benchmark::State& state, SignalSpec spec, SignalRenderOptions options, int64_t first) {
+  spec.format.frames += first;
+  std::vector<uint8_t> block;
+  int64_t referenceSamples = 0;
+  for (auto _ : state) {
+    SignalRenderer renderer(spec, options);
+    renderer.SkipTo(first);
+    const int64_t blockFrames = static_cast<int64_t>(kBlockBytes / renderer.FrameSize());
+    block.resize(static_cast<size_t>(blockFrames) * renderer.FrameSize());
+    for (int64_t done = first; done < spec.format.frames; done += blockFrames) {
+      renderer.Next(std::min(blockFrames, spec.format.frames - done), block);
+      benchmark::DoNotOptimize(block.data());
+    }
+    referenceSamples = renderer.ReferenceSamples();
+  }
+  state.counters["referenceSamples"] = static_cast<double>(referenceSamples);
+}
+
+void Reference(benchmark::State& state, const SignalSpec& spec) {
+  for (auto _ : state) benchmark::DoNotOptimize(RenderSignalReference(spec));
+}
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.aggregate_name == "median") {
+        medians_[run.run_name.function_name] =
+            run.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(benchmark::kMillisecond) /
+            benchmark::GetTimeUnitMultiplier(run.time_unit);
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  void PrintRatios() const {
+    const auto reference = medians_.find("reference/sine/s24");
+    const auto fast = medians_.find("fast/sine/s24");
+    if (reference == medians_.end() || fast == medians_.end()) return;
+    std::printf(
+        "sine/s24: reference median %.1f ms, fast median %.2f ms, reference / fast = %.0f\n",
+        reference->second, fast->second, reference->second / fast->second);
+  }
+
+ private:
+  std::map<std::string, double> medians_;
+};
+
+benchmark::internal::Benchmark* Measured(benchmark::internal::Benchmark* b, int repetitions) {
+  return b->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->Repetitions(repetitions)
+      ->ReportAggregatesOnly(true);
+}
+
+void Register() {
+  Measured(benchmark::RegisterBenchmark("fast/sine/s24", Fast, Stream(Sine()),
+                                        SignalRenderOptions{}, int64_t{0}),
+           15);
+  for (SimdLevel level : {SimdLevel::kSse2, SimdLevel::kAvx2, SimdLevel::kAvx512}) {
+    if (!SimdLevelSupported(level)) continue;
+    for (int threads : {1, 2}) {
+      const std::string name = std::string("fast/sine/s24/") + SimdLevelName(level) +
+                               "/threads:" + std::to_string(threads);
+      Measured(benchmark::RegisterBenchmark(name.c_str(), Fast, Stream(Sine()),
+                                            SignalRenderOptions{level, threads}, int64_t{0}),
+               9);
+    }
+  }
+  Measured(benchmark::RegisterBenchmark("reference/sine/s24", Reference, Stream(Sine())), 3)
+      ->Iterations(1);
+  Measured(
+      benchmark::RegisterBenchmark("fast/sine/f32", Fast, Stream(Sine(), SampleEncoding::kFloat32),
+                                   SignalRenderOptions{}, int64_t{0}),
+      9);
+  Measured(
+      benchmark::RegisterBenchmark("fast/sine/s32", Fast, Stream(Sine(), SampleEncoding::kSigned32),
+                                   SignalRenderOptions{}, int64_t{0}),
+      9);
+  Measured(benchmark::RegisterBenchmark("fast/expSweep/s24", Fast, Stream(ExpSweep()),
+                                        SignalRenderOptions{}, int64_t{0}),
+           9);
+  Measured(benchmark::RegisterBenchmark("fast/pink/s24", Fast, Stream(Pink()),
+                                        SignalRenderOptions{}, int64_t{0}),
+           9);
+  Measured(benchmark::RegisterBenchmark("fast/sine/s24/past2^21frames", Fast, Stream(Sine()),
+                                        SignalRenderOptions{}, int64_t{1} << 22),
+           3)
+      ->Iterations(1);
+}
+
+}  // namespace
+}  // namespace sorvel
+
+int main(int argc, char** argv) {
+  sorvel::Register();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  sorvel::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRatios();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: MIT
+// Fuzzes the test-signal mode's block renderer against its one-sample-at-a-time reference: any
+// rate, encoding and channel count, tones of every waveform at frequencies of every magnitude,
+// sweeps and noise, fades and dither, at frames from the start, around the kernels' limit of 2^21
+// frames and far beyond, in blocks of any size. Streams are cut to a few dozen frames so that each
+// run stays fast.
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "SignalRenderer.h"
+#include "WaveKind.h"
+#include "kernels/KernelBounds.h"
+
+namespace {
+
+using namespace sorvel;
+
+constexpr int64_t kMaxFrames = 48;
+
+void Require(bool condition) {
+  if (!condition) std::abort();
+}
+
+// A frequency in Hz: of any magnitude a double holds, either sign, or a fraction of the rate.
+double Frequency(FuzzedDataProvider& input, int32_t rate) {
+  switch (input.ConsumeIntegralInRange(0, 2)) {
+    case 0:
+      return rate * input.ConsumeIntegralInRange(1, 16) /
+             double(input.ConsumeIntegralInRange(1, 16));
+    case 1: {
+      const double exponent = input.ConsumeFloatingPointInRange(-320.0, 308.0);
+      return (input.ConsumeBool() ? -1 : 1) * std::pow(10.0, exponent);
+    }
+    default:
+      return input.ConsumeFloatingPointInRange(1.0, 30000.0);
+  }
+}
+
+ChannelSignal Channel(FuzzedDataProvider& input, int32_t rate) {
+  ChannelSignal s;
+  s.kind = static_cast<SignalKind>(input.ConsumeIntegralInRange(0, 4));
+  s.wave = input.ConsumeIntegralInRange(0, 3);
+  s.amp = input.ConsumeBool() ? 1.0 : input.ConsumeProbability<double>();
+  if (s.kind == SignalKind::kExpSweep || s.kind == SignalKind::kLinearSweep) {
+    // What the command line accepts: positive frequencies, distinct for the exponential sweep.
+    s.freq = input.ConsumeFloatingPointInRange(0.01, 0.5 * rate);
+    s.endFreq = input.ConsumeFloatingPointInRange(0.01, 0.5 * rate);
+    if (s.endFreq == s.freq) s.endFreq = 2 * s.freq;
+  } else {
+    s.freq = Frequency(input, rate);
+  }
+  double sum = 0;
+  for (double& w : s.harm) {
+    w = input.ConsumeBool() ? 0.0 : input.ConsumeIntegralInRange(1, 100);
+    sum += w;
+  }
+  if (sum == 0) s.harm[0] = sum = 1;
+  for (double& w : s.harm) w /= sum;
+  return s;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzedDataProvider input(data, size);
+  SignalSpec spec;
+  spec.format.rate = input.ConsumeIntegralInRange<int32_t>(8000, 384000);
+  spec.format.channels = input.ConsumeIntegralInRange(1, 2);
+  spec.format.encoding = static_cast<SampleEncoding>(input.ConsumeIntegralInRange(0, 4));
+  spec.channel[0] = Channel(input, spec.format.rate);
+  spec.channel[1] = Channel(input, spec.format.rate);
+  const bool pink = spec.channel[0].kind == SignalKind::kPinkNoise ||
+                    (spec.format.channels == 2 && spec.channel[1].kind == SignalKind::kPinkNoise);
+
+  // Where the rendered frames lie: pink noise runs through every frame before them, so it starts
+  // near the beginning.
+  const int64_t n = input.ConsumeIntegralInRange<int64_t>(1, kMaxFrames);
+  int64_t first = 0;
+  switch (pink ? 0 : input.ConsumeIntegralInRange(0, 2)) {
+    case 0:
+      first = input.ConsumeIntegralInRange<int64_t>(0, 5000);
+      break;
+    case 1:
+      first = kMaxKernelFrames + input.ConsumeIntegralInRange<int64_t>(-2 * kMaxFrames, kMaxFrames);
+      break;
+    default:
+      first = input.ConsumeIntegralInRange<int64_t>(0, int64_t{1} << 40);
+      break;
+  }
+  spec.format.frames = first + n + input.ConsumeIntegralInRange<int64_t>(0, 3 * kMaxFrames);
+  spec.fadeFrames = input.ConsumeIntegralInRange<int64_t>(0, spec.format.frames / 2);
+  spec.tpdfDither = input.ConsumeBool() && spec.format.encoding != SampleEncoding::kFloat32;
+  spec.seed = input.ConsumeIntegral<uint64_t>();
+
+  const std::vector<uint8_t> reference = RenderSignalReference(spec, first, n);
+  SignalRenderer renderer(spec, {std::nullopt, input.ConsumeIntegralInRange(1, 3)});
+  renderer.SkipTo(first);
+  std::vector<uint8_t> fast(static_cast<size_t>(n) * renderer.FrameSize());
+  const int64_t split = input.ConsumeIntegralInRange<int64_t>(0, n);
+  renderer.Next(split, std::span(fast).first(static_cast<size_t>(split) * renderer.FrameSize()));
+  renderer.Next(n - split,
+                std::span(fast).subspan(static_cast<size_t>(split) * renderer.FrameSize()));
+  Require(renderer.FramesDone() == first + n);
+  Require(fast == reference);
+  return 0;
+}
