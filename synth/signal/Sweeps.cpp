@@ -171,7 +171,8 @@ template <class Sweep>
 #endif
 
 template <class Sweep>
-void RenderAt(SimdLevel simd, const Sweep& sweep, int64_t first, int64_t n, double* out) {
+void RenderAt([[maybe_unused]] SimdLevel simd, const Sweep& sweep, int64_t first, int64_t n,
+              double* out) {
 #if defined(__x86_64__)
   if (SimdLevelSupported(simd)) {
     if (simd == SimdLevel::kAvx512) return RenderAvx512(sweep, first, n, out);
