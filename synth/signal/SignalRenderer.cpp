@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "FarFrameSine.h"
 #include "FastKernels.h"
 #include "SampleRule.h"
 #include "SignalSources.h"
@@ -74,7 +75,8 @@ inline int32_t DecideFloat(double value, double margin) {
   const double magnitude = std::fabs(value), stored = std::fabs(double{f});
   const double inner = 0.5 * (stored + double{std::bit_cast<float>(magnitudeBits - 1)});
   const double outer = 0.5 * (stored + double{std::bit_cast<float>(magnitudeBits + 1)});
-  const bool decided = magnitudeBits != 0 && magnitude - inner > margin && outer - magnitude > margin;
+  const bool decided =
+      magnitudeBits != 0 && magnitude - inner > margin && outer - magnitude > margin;
   const int32_t clamped = std::bit_cast<int32_t>(std::clamp(f, -1.0f, 1.0f));
   return decided ? clamped : kUndecidedSample;
 }
@@ -111,13 +113,18 @@ struct Rescaling {
   double absolute = 0;  // C A W 2^-50, plus the dither's widening
 };
 
+// The dither's widening of a margin (see above); 0 without dither.
+double DitherWidening(const ChannelPlan& plan) {
+  if (!plan.dither()) return 0;
+  const double unit = static_cast<double>(plan.rule().scale.unit);
+  return 0x1p-52 * (2 * unit * std::fabs(plan.tone().amp) * (WeightSum(plan) + 1) + 2);
+}
+
 Rescaling RescalingOf(const ChannelPlan& plan, double kernelUnit) {
   const double unit = static_cast<double>(plan.rule().scale.unit);
-  const double amp = std::fabs(plan.tone().amp), weights = WeightSum(plan);
   Rescaling r;
   r.ratio = unit / kernelUnit;
-  r.absolute = unit * amp * weights * 0x1p-50;
-  if (plan.dither()) r.absolute += 0x1p-52 * (2 * unit * amp * (weights + 1) + 2);
+  r.absolute = unit * std::fabs(plan.tone().amp) * WeightSum(plan) * 0x1p-50 + DitherWidening(plan);
   return r;
 }
 
@@ -144,6 +151,8 @@ struct FastChannel {
   Rescaling rescaling;                  // Values' rescaling otherwise
   double scale = 0;                     // sweeps and noise: fl53(C A)
   double offset = 0;                    // 1 for 8-bit
+  std::optional<FarFrameSine> far;      // sines, for frames from kMaxKernelFrames on
+  double farMargin = 0;                 // its margin, widened for the dither
 };
 
 // The little-endian low kBytes bytes of each sample, channels interleaved.
@@ -223,40 +232,56 @@ struct SignalRenderer::Impl {
     f.kernel = ChannelKernel::Prepare(plan.tone(), kernelBytes, count);
     f.fill = r.bytes <= 2 && !plan.dither();
     f.rescaling = RescalingOf(plan, kernelBytes == 1 ? 127.0 : 32767.0);
+    if (spec.format.frames > kMaxKernelFrames) {
+      f.far = FarFrameSine::Prepare(plan.tone(), r.scale);
+      if (f.far) f.farMargin = f.far->Margin() + DitherWidening(plan);
+    }
   }
 
-  // Samples of a tone channel from the kernels, kUndecidedSample where they cannot settle one.
+  // Samples of a tone channel from the kernels, and beyond their reach from FarFrameSine;
+  // kUndecidedSample where they cannot settle one.
   void ToneSamples(int c, int64_t first, int32_t n, int32_t* samples) const {
     const FastChannel& f = fast[c];
-    const ChannelPlan& plan = *plans[c];
     const int32_t kernelFrames =
         f.kernel ? static_cast<int32_t>(std::clamp<int64_t>(kMaxKernelFrames - first, 0, n)) : 0;
-    std::fill(samples + kernelFrames, samples + n, kUndecidedSample);
-    if (kernelFrames == 0) return;
-    const int32_t at = static_cast<int32_t>(first);
-    if (f.fill) {
-      f.kernel->Fill(simd, at, kernelFrames, samples);
+    double values[kChunkFrames];
+    if (kernelFrames > 0) {
+      const int32_t at = static_cast<int32_t>(first);
+      if (f.fill) {
+        f.kernel->Fill(simd, at, kernelFrames, samples);
+      } else {
+        const double margin =
+            RescaledMargin(f.kernel->Values(simd, at, kernelFrames, values), f.rescaling);
+        DecideValues(c, first, kernelFrames, values, f.rescaling.ratio, margin, samples);
+      }
+    }
+    const int32_t far = n - kernelFrames;
+    if (far == 0) return;
+    if (!f.far) {
+      std::fill(samples + kernelFrames, samples + n, kUndecidedSample);
       return;
     }
-    double values[kChunkFrames];
-    const double margin =
-        RescaledMargin(f.kernel->Values(simd, at, kernelFrames, values), f.rescaling);
-    const double ratio = f.rescaling.ratio;
+    f.far->Values(first + kernelFrames, far, values);
+    DecideValues(c, first + kernelFrames, far, values, 1.0, f.farMargin, samples + kernelFrames);
+  }
+
+  // Samples of frames first .. first + n - 1 of a tone channel from their values times ratio,
+  // each within margin of the reference's value (the dither's widening included for dithered
+  // channels); kUndecidedSample where that cannot settle the sample.
+  void DecideValues(int c, int64_t first, int32_t n, double* values, double ratio, double margin,
+                    int32_t* samples) const {
+    const ChannelPlan& plan = *plans[c];
     if (plan.rule().isFloat) {
-      for (int32_t j = 0; j < kernelFrames; ++j) {
-        samples[j] = DecideFloat(values[j] * ratio, margin);
-      }
+      for (int32_t j = 0; j < n; ++j) samples[j] = DecideFloat(values[j] * ratio, margin);
       return;
     }
     const double lowest = plan.rule().lowest, highest = plan.rule().highest;
-    if (plan.dither())
-      AddDither(plan, first, kernelFrames, values, ratio);
-    else {
-      for (int32_t j = 0; j < kernelFrames; ++j) values[j] *= ratio;
+    if (plan.dither()) {
+      AddDither(plan, first, n, values, ratio);
+    } else {
+      for (int32_t j = 0; j < n; ++j) values[j] *= ratio;
     }
-    for (int32_t j = 0; j < kernelFrames; ++j) {
-      samples[j] = DecideInteger(values[j], margin, lowest, highest);
-    }
+    for (int32_t j = 0; j < n; ++j) samples[j] = DecideInteger(values[j], margin, lowest, highest);
   }
 
   // values[j] = values[j] x ratio + the dither of frame first + j, in double.

@@ -8,12 +8,15 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "FarFrameSine.h"
 #include "FastRender.h"
 #include "HeadlessPanel.h"
 #include "ReferenceRender.h"
+#include "SampleRule.h"
 #include "ToneSettings.h"
 #include "WaveParams.h"
 #include "Waveforms.h"
@@ -318,6 +321,16 @@ TEST(SignalRendererTest, NearlyEverySampleIsDecidedByTheKernels) {
       {Tone(12543.85, 0.3, wkNok), SampleEncoding::kFloat32, 480},
       {Tone(12543.85, 0.3, wkTri), SampleEncoding::kSigned32, 1440},
   };
+  // Past the kernels' reach, the sine's harmonics reduced one by one decide as many.
+  const ChannelSignal far = Tone(997, 1, wkSin, Rich());
+  for (SampleEncoding encoding : kEncodings) {
+    SignalSpec spec = Spec(48000, encoding, int64_t{1} << 32, far, far);
+    spec.format.channels = 1;
+    int64_t reference = 0;
+    RenderFastRange(spec, int64_t{1} << 31, 48000, 48000, {}, &reference);
+    EXPECT_LE(reference, encoding == SampleEncoding::kFloat32 ? 480 : 30)
+        << EncodingName(encoding) << " past 2^31 frames";
+  }
   for (const Case& c : cases) {
     SignalSpec spec = Spec(48000, c.encoding, 48000, c.tone, c.tone);
     spec.format.channels = 1;
@@ -326,6 +339,37 @@ TEST(SignalRendererTest, NearlyEverySampleIsDecidedByTheKernels) {
     EXPECT_LE(reference, c.mostReferenceSamples)
         << EncodingName(c.encoding) << " wave " << c.tone.wave << " at " << c.tone.freq << " Hz";
   }
+}
+
+// The proof behind the sine past the kernels' reach, checked: every value it decides from lies
+// within its margin of the unrounded reference value, for steps of every binary exponent a double
+// has, either sign, at frames from 2^21 to 2^40, at every encoding's scale. (Byte identity alone
+// would miss a slightly wrong bound, whose errors rarely cross a rounding boundary.)
+TEST(SignalRendererTest, FarFrameSineValuesLieWithinTheirMargin) {
+  if (!kExtendedIsX87) GTEST_SKIP() << kNeedsX87;
+  std::mt19937_64 random(2026);
+  double worstShare = 0;
+  for (int exponent = -1074; exponent <= 1023; ++exponent) {
+    HarmonicWeights harm{};
+    for (double& w : harm) w = random() % 3 == 0 ? 0.0 : static_cast<double>(random() % 101) / 550;
+    harm[random() % kHarmonicCount] = 0.25;
+    const double mantissa = 1 + static_cast<double>(random() >> 12) * 0x1p-52;
+    const double step = (random() % 2 ? 1 : -1) * std::ldexp(mantissa, exponent);
+    const ChannelTone tone{wkSin, step, random() % 4 ? 1.0 : 0.3, harm.data()};
+    const SampleScale scale = RuleOf(kEncodings[random() % 5]).scale;
+    const auto sine = FarFrameSine::Prepare(tone, scale);
+    ASSERT_TRUE(sine) << exponent;
+    for (int f = 0; f < 4; ++f) {
+      const int64_t i = kMaxKernelFrames + static_cast<int64_t>(random() % (int64_t{1} << 40));
+      double value;
+      sine->Values(i, 1, &value);
+      if (std::isnan(value)) continue;
+      const long double error = std::fabs(value - ScaledReferenceValue(tone, i, scale));
+      ASSERT_LE(error, sine->Margin()) << "step " << step << ", frame " << i;
+      worstShare = std::max(worstShare, static_cast<double>(error / sine->Margin()));
+    }
+  }
+  RecordProperty("worstShareOfMargin", std::to_string(worstShare));
 }
 
 // A tone's samples at the 24-bit and 32-bit scales and in float are the window's arithmetic at

@@ -1,0 +1,114 @@
+// SPDX-License-Identifier: MIT
+#include "FarFrameSine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Turns.h"
+#include "Waveforms.h"
+#include "kernels/KernelBounds.h"
+#include "kernels/SinePolynomials.h"
+
+namespace sorvel {
+namespace {
+
+// 2 pi 2^-64, rounded as 2 pi is (the scaling by 2^-64 is exact).
+constexpr double kTwoPiOver2To64 = static_cast<double>(kTwoPi) * 0x1p-64;
+
+// The sine of the reference's argument x = fl64(m step), m = k i as an int64.
+//
+// The argument. The reference forms x in extended precision; so does this, by the same x87
+// multiplication, and reads its 64-bit significand N and exponent: x = +-N 2^E exactly. With
+// N = Nh 2^32 + Nl (both below 2^53), x / 2 pi modulo one turn is TurnsOf(Nh, E + 32) +
+// TurnsOf(Nl, E), each within 2^-127 (Turns.h): the 128-bit sum, negated for x < 0, lies within
+// 2^-126 of the exact turn t, whatever the magnitude of x.
+//
+// Its sine. Keeping the high word H of that sum, H 2^-64 lies within 2^-64 + 2^-126 of t. With
+// n the nearest half turn to it (the top two bits of H: 0, 1 or 2), D = H - n 2^63 is an exact
+// int64 with |D| <= 2^62, and sin x = (-1)^n sin r_t for r_t = 2 pi (t - n/2). The kernel's
+// r = fl(fl(D) x fl(2 pi 2^-64)) carries three relative roundings of at most u = 2^-53, u/2 and u
+// on |r| <= pi/2, 3.93u, and the truncation 2 pi (2^-64 + 2^-126) < 2^-61.3: |r - r_t| < 3.94u.
+// LongSinPolynomial on |r| <= pi/2 leaves under 2^-59 and evaluates within 3.5u
+// (SineTurnsKernel.h), so s_k lies within 7.5u of sin x, and glibc's sinl, the reference's,
+// within 2^-62.
+//
+// The value. The weighted sum of the s_k, the offset and the scaling are those of the turns
+// kernel (SineTurnsKernel.h: 21u W for the sum with the 8-bit offset, 6u W for the two scalings,
+// the reference's own sum 2^-58 W), here at the encoding's scale s = fl53(unit x amp):
+//     |value - reference value| <= s W (7.5u + 21u + 6u + 2^-58 + 2^-62) < s W 2^-47.8,
+// below s W kTurnsSineBound, the margin (widened by kMarginSlack over its own roundings).
+// Harmonics of weight 0 add exactly 0 to the reference's sum and are skipped, as there.
+//
+// The reduced argument of x = fl64(m step), with the sign of its half turn folded in:
+// (-1)^n r, whose polynomial, odd in r bit for bit, is (-1)^n times r's. NaN beyond the table.
+double ReducedArgument(int64_t m, long double step) {
+  const long double x = static_cast<long double>(m) * step;
+  if (x == 0) return 0;
+  uint64_t significand;
+  uint16_t signAndExponent;
+  std::memcpy(&significand, &x, sizeof significand);
+  std::memcpy(&signAndExponent, reinterpret_cast<const unsigned char*>(&x) + 8,
+              sizeof signAndExponent);
+  const int exponent = (signAndExponent & 0x7FFF) - 16383 - 63;
+  if (exponent + 32 > kMaxTurnsExponent) return NAN;
+  const Turns128 high = TurnsOf(significand >> 32, exponent + 32);
+  const Turns128 low = TurnsOf(significand & 0xFFFFFFFF, exponent);
+  Turns128 turns{high.high + low.high + (high.low + low.low < high.low ? 1u : 0u),
+                 high.low + low.low};
+  if (signAndExponent & 0x8000) turns = NegatedTurns(turns);
+  const uint64_t n = ((turns.high >> 62) + 1) >> 1;  // 0, 1 or 2
+  const int64_t d = static_cast<int64_t>(turns.high - ((n & 1) << 63));
+  const double r = static_cast<double>(d) * kTwoPiOver2To64;
+  return n == 1 ? -r : r;
+}
+
+}  // namespace
+
+std::optional<FarFrameSine> FarFrameSine::Prepare(const ChannelTone& tone, SampleScale scale) {
+  if (!kExtendedIsX87 || tone.wave != wkSin || !std::isfinite(tone.phaseStep) ||
+      !std::isfinite(tone.amp)) {
+    return std::nullopt;
+  }
+  FarFrameSine sine;
+  sine.step_ = tone.phaseStep;
+  double weights = 0, signedWeights = 0;
+  for (int k = 0; k < kHarmonicCount; ++k) {
+    sine.weights_[k] = tone.harm[k];
+    weights += std::fabs(tone.harm[k]);
+    signedWeights += tone.harm[k];
+    if (tone.harm[k] != 0) sine.harmonics_[sine.harmonicCount_++] = k;
+  }
+  sine.offset_ = scale.offset ? signedWeights : 0.0;
+  sine.scale_ = static_cast<double>(scale.unit * tone.amp);
+  // Every value, with the 8-bit offset, stays far below 2^50, where rounding is exact.
+  if (!(std::fabs(sine.scale_) * 2 * (weights + 1) < kMaxKernelValue)) return std::nullopt;
+  sine.margin_ = std::fabs(sine.scale_) * weights * kTurnsSineBound * kMarginSlack;
+  return sine;
+}
+
+void FarFrameSine::Values(int64_t first, int32_t n, double* out) const {
+  constexpr int32_t kChunk = 512;
+  double arguments[kChunk];
+  for (int32_t done = 0; done < n; done += kChunk) {
+    const int32_t count = std::min(kChunk, n - done);
+    double* sums = out + done;
+    std::fill(sums, sums + count, 0.0);
+    for (int h = 0; h < harmonicCount_; ++h) {
+      const int k = harmonics_[h] + 1;
+      // The exact reductions one frame at a time, then the polynomials over the chunk.
+      for (int32_t j = 0; j < count; ++j) {
+        arguments[j] = ReducedArgument(k * (first + done + j), step_);
+      }
+      const double w = weights_[k - 1];
+#pragma omp simd
+      for (int32_t j = 0; j < count; ++j) {
+        const double r = arguments[j];
+        sums[j] += LongSinPolynomial(r, r * r) * w;
+      }
+    }
+    for (int32_t j = 0; j < count; ++j) sums[j] = (sums[j] + offset_) * scale_;
+  }
+}
+
+}  // namespace sorvel
