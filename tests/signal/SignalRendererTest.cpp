@@ -321,7 +321,9 @@ TEST(SignalRendererTest, NearlyEverySampleIsDecidedByTheKernels) {
       {Tone(12543.85, 0.3, wkNok), SampleEncoding::kFloat32, 480},
       {Tone(12543.85, 0.3, wkTri), SampleEncoding::kSigned32, 1440},
   };
-  // Past the kernels' reach, the sine's harmonics reduced one by one decide as many.
+  // Past the kernels' reach, the sine's harmonics reduced one by one decide as many (where long
+  // double is x87's: elsewhere the reference arithmetic takes those frames).
+  if (!kExtendedIsX87) return;
   const ChannelSignal far = Tone(997, 1, wkSin, Rich());
   for (SampleEncoding encoding : kEncodings) {
     SignalSpec spec = Spec(48000, encoding, int64_t{1} << 32, far, far);
