@@ -15,9 +15,12 @@ Every time is read from the sink's monitor, recorded through parec in small frag
 time is the arrival time of its fragment, less the frames after it in that fragment. The monitor's
 own delay is in every figure alike, so the differences to paplay are exact up to the fragment's
 granularity; the "return after end" figures are short by that delay (a few ms), for paplay too.
-The window is measured from the moment the click is sent (xdotool, pointer already over Play)."""
+The window is measured from the moment the click is sent (XTest through libXtst, pointer already
+over Play, so that no helper program's start-up is in the figure). The test-signal row plays a
+48 kHz 24-bit stereo sine, beside paplay on the same file, when the renderer offers that mode."""
 
 import argparse
+import ctypes
 import os
 import statistics
 import subprocess
@@ -32,6 +35,8 @@ RATE = 44100
 FRAME_BYTES = 4  # the recording: 16-bit stereo
 SETTINGS = ["--channels", "2", "--bits", "16", "--rate", "44100", "--seconds", "1",
             "--freq-l", "1000", "--level-l", "-6", "--freq-r", "1000", "--level-r", "-6"]
+SIGNAL_SETTINGS = ["--channels", "2", "--bits", "24", "--rate", "48000", "--seconds", "1",
+                   "--freq-l", "1000", "--level-l", "-6", "--freq-r", "1000", "--level-r", "-6"]
 THRESHOLD = 64  # a frame louder than this on either side is sound
 
 
@@ -128,6 +133,28 @@ def measure(monitor, start, seconds):
     return first * 1000, (after_end * 1000 if after_end is not None else None)
 
 
+class XTest:
+    """Mouse clicks sent straight to the X server, as xdotool sends them, without starting a
+    program for each."""
+
+    def __init__(self):
+        self.x11 = ctypes.CDLL("libX11.so.6")
+        self.xtst = ctypes.CDLL("libXtst.so.6")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XFlush.argtypes = [ctypes.c_void_p]
+        self.xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                                   ctypes.c_ulong]
+        self.display = self.x11.XOpenDisplay(None)
+        if not self.display:
+            raise RuntimeError("cannot open the X display")
+
+    def click(self):
+        for pressed in (1, 0):
+            self.xtst.XTestFakeButtonEvent(self.display, 1, pressed, 0)
+        self.x11.XFlush(self.display)
+
+
 class Window:
     """The program's window under Xvfb, pointer over Play; Play is set to the same 1 s tone."""
 
@@ -145,9 +172,10 @@ class Window:
         time.sleep(1.0)
         subprocess.run(["xdotool", "mousemove", str(self.ORIGIN[0] + self.PLAY[0]),
                         str(self.ORIGIN[1] + self.PLAY[1])], check=True)
+        self.xtest = XTest()
 
     def click(self):
-        subprocess.Popen(["xdotool", "click", "1"])
+        self.xtest.click()
         return None
 
     def close(self):
@@ -187,26 +215,34 @@ def main():
     def paplay(path):
         return lambda: subprocess.Popen(["paplay", path])
 
-    def sorvel_render():
-        return subprocess.Popen([render, "--play", *SETTINGS])
+    def sorvel_render(settings):
+        return lambda: subprocess.Popen([render, "--play", *settings])
 
     def sorvel_play():
         with open(wav, "rb") as image:
             return subprocess.Popen([play], stdin=image)
 
-    players = [("paplay", paplay(wav), 1), ("sorvel-render --play", sorvel_render, 1),
-               ("sorvel-play < wav", sorvel_play, 1)]
+    # (name, start, seconds of sound, the paplay row it is compared with)
+    players = [("paplay", paplay(wav), 1, None),
+               ("sorvel-render --play", sorvel_render(SETTINGS), 1, "paplay"),
+               ("sorvel-play < wav", sorvel_play, 1, "paplay")]
+    signal_wav = os.path.join(workdir, "signal.wav")
+    if subprocess.run([render, *SIGNAL_SETTINGS, "-o", signal_wav],
+                      capture_output=True).returncode == 0:
+        players += [("paplay (48 kHz 24-bit)", paplay(signal_wav), 1, None),
+                    ("sorvel-render --play (48k 24-bit)", sorvel_render(SIGNAL_SETTINGS), 1,
+                     "paplay (48 kHz 24-bit)")]
     window = None
     if not args.no_window and os.environ.get("DISPLAY") and os.path.exists(app):
         window = Window(app)
-        players += [("paplay (start-up tone)", paplay(startup_wav), 3),
-                    ("window Play (start-up tone)", window.click, 3)]
+        players += [("paplay (start-up tone)", paplay(startup_wav), 3, None),
+                    ("window Play (start-up tone)", window.click, 3, "paplay (start-up tone)")]
 
     monitor = Monitor()
-    results = {name: ([], []) for name, _, _ in players}
+    results = {name: ([], []) for name, _, _, _ in players}
     try:
         for run in range(args.runs):
-            for name, start, seconds in players:  # alternating, so drift hits all alike
+            for name, start, seconds, _ in players:  # alternating, so drift hits all alike
                 first, after = measure(monitor, start, seconds)
                 results[name][0].append(first)
                 results[name][1].append(after)
@@ -219,16 +255,15 @@ def main():
     server = os.environ.get("SORVEL_SOUND_SERVER", "pulseaudio")
     print(f"sound server: {server}; {args.runs} alternating runs; medians in ms")
     print("time to first sound (from the start of the process, or the click)")
-    for name, _, _ in players:
-        reference = "paplay (start-up tone)" if "start-up" in name else "paplay"
-        ref = statistics.median(results[reference][0]) if name != reference else None
+    for name, _, _, reference in players:
+        ref = statistics.median(results[reference][0]) if reference else None
         print(row(name, results[name][0], ref))
     print("return after the end of the sound")
-    ref = statistics.median(results["paplay"][1])
-    for name, _, _ in players:
-        if "window" in name or "start-up" in name:
-            continue
-        print(row(name, results[name][1], ref if name != "paplay" else None))
+    for name, _, _, reference in players:
+        if results[name][1][0] is None:
+            continue  # the window does not return
+        ref = statistics.median(results[reference][1]) if reference else None
+        print(row(name, results[name][1], ref))
 
 
 if __name__ == "__main__":
