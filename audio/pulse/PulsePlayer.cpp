@@ -71,12 +71,14 @@ struct PulsePlayer::Sound {
   StreamFeed* incoming;  // the source, for a stream whose bytes come through Write; or nullptr
   PcmLayout layout;      // as handed to the server
   uint64_t framesWritten = 0;
-  pa_stream* stream = nullptr;      // nullptr while waiting for the connection
-  bool started = false;             // the server has created the stream
-  bool draining = false;            // every frame has been written
-  pa_operation* pending = nullptr;  // the drain, then the timing update after it
+  pa_stream* stream = nullptr;  // nullptr while waiting for the connection
+  bool started = false;         // the server has created the stream
+  bool draining = false;        // every frame has been written
+  bool drained = false;         // the server has taken every frame out of the stream
+  pa_operation* drain = nullptr;
+  pa_operation* timing = nullptr;  // a timing update asked for, to learn what has been heard
   pa_time_event* deadline = nullptr;
-  pa_time_event* heard = nullptr;  // fires when the last frame has been heard
+  pa_time_event* heard = nullptr;  // fires when the last frame should have been heard
 };
 
 // The loop's own lock: callbacks run holding it on the loop's thread; the public calls take it.
@@ -283,8 +285,9 @@ void PulsePlayer::Feed(pa_stream* stream, size_t requested) {
   if (source.Done() && !sound.draining) {
     // The drain also starts a sound shorter than the server's start-up buffer.
     sound.draining = true;
-    sound.pending = pa_stream_drain(stream, DrainThunk, this);
-    if (!sound.pending) End(PlayEnding::kInterrupted);
+    sound.drain = pa_stream_drain(stream, DrainThunk, this);
+    if (!sound.drain) return End(PlayEnding::kInterrupted);
+    CheckHeard(sound);
   }
 }
 
@@ -304,25 +307,44 @@ void PulsePlayer::ExtendDeadline(Sound& sound) {
   }
 }
 
+// The end of a sound is when its last frame has been heard. The server's report of the drain can
+// come well after that (pipewire-pulse answers one or two graph cycles late, about 40 ms), and, on
+// PulseAudio, before it (the device's buffer is still to play), so the playing position decides:
+// asked for when the last frame is written, again when the rest should have been heard, and once
+// more when the drain is reported.
+void PulsePlayer::CheckHeard(Sound& sound) {
+  if (sound.timing) return;
+  sound.timing = pa_stream_update_timing_info(sound.stream, TimingThunk, this);
+  if (!sound.timing && sound.drained) End(PlayEnding::kHeardToEnd);
+}
+
 void PulsePlayer::OnDrained(pa_stream* stream, bool success) {
   if (!current_ || stream != current_->stream) return;
-  pa_operation_unref(std::exchange(current_->pending, nullptr));
+  pa_operation_unref(std::exchange(current_->drain, nullptr));
   if (!success) return End(PlayEnding::kInterrupted);
-  // The server has played everything out of the stream; what it holds in the device's buffer is
-  // still to be heard. A fresh timing report says how much.
-  current_->pending = pa_stream_update_timing_info(stream, TimingThunk, this);
-  if (!current_->pending) End(PlayEnding::kHeardToEnd);
+  current_->drained = true;
+  CheckHeard(*current_);
 }
 
 void PulsePlayer::OnTimingUpdated(pa_stream* stream, bool success) {
   if (!current_ || stream != current_->stream) return;
-  pa_operation_unref(std::exchange(current_->pending, nullptr));
+  Sound& sound = *current_;
+  pa_operation_unref(std::exchange(sound.timing, nullptr));
   pa_usec_t heard = 0;
-  const pa_usec_t duration = current_->WrittenUsec();
-  if (!success || pa_stream_get_time(stream, &heard) < 0 || heard + kHeardSlackUsec >= duration) {
-    return End(PlayEnding::kHeardToEnd);
+  const bool known = success && pa_stream_get_time(stream, &heard) >= 0;
+  const pa_usec_t duration = sound.WrittenUsec();
+  if (known && heard + kHeardSlackUsec >= duration) return End(PlayEnding::kHeardToEnd);
+  if (!known) {
+    // Without a position, the drain's report is the end.
+    if (sound.drained) End(PlayEnding::kHeardToEnd);
+    return;
   }
-  current_->heard = StartTimer(duration - heard, HeardThunk);
+  const pa_usec_t rest = duration - heard;
+  if (sound.heard) {
+    pa_context_rttime_restart(context_, sound.heard, pa_rtclock_now() + rest);
+  } else {
+    sound.heard = StartTimer(rest, HeardThunk);
+  }
 }
 
 void PulsePlayer::End(PlayEnding ending) {
@@ -340,9 +362,10 @@ void PulsePlayer::Teardown(Sound& sound) {
   for (pa_time_event* timer : {sound.deadline, sound.heard}) {
     if (timer) api->time_free(timer);
   }
-  if (sound.pending) {
-    pa_operation_cancel(sound.pending);
-    pa_operation_unref(sound.pending);
+  for (pa_operation* operation : {sound.drain, sound.timing}) {
+    if (!operation) continue;
+    pa_operation_cancel(operation);
+    pa_operation_unref(operation);
   }
   sound.source->Release();
   // A writer waiting for room learns that the sound is over.
@@ -417,7 +440,9 @@ void PulsePlayer::HeardThunk(pa_mainloop_api*, pa_time_event* timer, const struc
                              void* self) {
   auto* player = static_cast<PulsePlayer*>(self);
   if (!player->current_ || timer != player->current_->heard) return;
-  player->End(PlayEnding::kHeardToEnd);
+  // Drained, the rest has now been heard; before that, the position is asked for again.
+  if (player->current_->drained) return player->End(PlayEnding::kHeardToEnd);
+  player->CheckHeard(*player->current_);
 }
 
 }  // namespace sorvel

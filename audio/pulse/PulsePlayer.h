@@ -87,6 +87,7 @@ class PulsePlayer {
   void Feed(pa_stream* stream, size_t requested);
   void FeedWhatFits(Sound& sound);
   void ExtendDeadline(Sound& sound);
+  void CheckHeard(Sound& sound);
   void OnDrained(pa_stream* stream, bool success);
   void OnTimingUpdated(pa_stream* stream, bool success);
   void OnContextState();
