@@ -3,6 +3,12 @@
 // Renders a SignalSpec block by block into the bytes of a WAV file's data, so that a file of any
 // length is written with bounded memory. Blocks use every core.
 //
+// The fast path computes values in double precision with a proven margin from the reference's:
+// the vector kernels for tones up to kMaxKernelFrames (FastKernels.h), each harmonic reduced
+// exactly beyond (FarFrameSine.h), sweeps and noise encoded in double. A sample the margin cannot
+// settle, and every sample inside a fade, is evaluated by the reference arithmetic, so the bytes
+// are those of RenderSignalReference.
+//
 // How a sample is made, in this order, each step in extended precision:
 //   1. the signal's value at the encoding's scale: tones by the reference arithmetic of
 //      ScaledReferenceValue (m = k x i as an int64); sweeps and noise give F per frame, encoded
@@ -66,8 +72,7 @@ class SignalRenderer {
   int64_t FramesDone() const;
   // Bytes of one frame: channels x bytes per sample.
   size_t FrameSize() const;
-  // Samples so far whose value the vector kernels left to the reference arithmetic, and every
-  // sample of sweeps, noise and fades that the fast encoding left to it, for tests and benchmarks.
+  // Samples so far that the fast path left to the reference arithmetic, for tests and benchmarks.
   int64_t ReferenceSamples() const;
 
  private:
