@@ -53,6 +53,10 @@ Turns128 TurnsOf(uint64_t s, int e) {
           .low = static_cast<uint64_t>(middle)};
 }
 
+InverseTwoPiWindow InverseTwoPiBits(int e) {
+  return {{BitsEndingAt(e + 192), BitsEndingAt(e + 128), BitsEndingAt(e + 64)}};
+}
+
 Turns128 NegatedTurns(Turns128 t) {
   const uint128 whole = (uint128{t.high} << 64) | t.low;
   const uint128 negated = -whole;

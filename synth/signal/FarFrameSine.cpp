@@ -2,6 +2,7 @@
 #include "FarFrameSine.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -16,19 +17,25 @@ namespace {
 // 2 pi 2^-64, rounded as 2 pi is (the scaling by 2^-64 is exact).
 constexpr double kTwoPiOver2To64 = static_cast<double>(kTwoPi) * 0x1p-64;
 
+// The window of 1 / (2 pi) for the exponent of the last argument.
+struct WindowCache {
+  int exponent = INT_MIN;
+  InverseTwoPiWindow window;
+};
+
 // The sine of the reference's argument x = fl64(m step), m = k i as an int64.
 //
 // The argument. The reference forms x in extended precision; so does this, by the same x87
-// multiplication, and reads its 64-bit significand N and exponent: x = +-N 2^E exactly. With
-// N = Nh 2^32 + Nl (both below 2^53), x / 2 pi modulo one turn is TurnsOf(Nh, E + 32) +
-// TurnsOf(Nl, E), each within 2^-127 (Turns.h): the 128-bit sum, negated for x < 0, lies within
-// 2^-126 of the exact turn t, whatever the magnitude of x.
+// multiplication, and reads its 64-bit significand N and exponent: x = +-N 2^E exactly. Its
+// fraction of a turn, TurnsOfWindow(N) with the window of 1 / (2 pi) for E (Turns.h; kept while
+// E stays the same, as it does for long runs of frames), negated for x < 0, lies within 2^-127 of
+// the exact turn t, whatever the magnitude of x.
 //
-// Its sine. Keeping the high word H of that sum, H 2^-64 lies within 2^-64 + 2^-126 of t. With
+// Its sine. Keeping its high word H, H 2^-64 lies within 2^-64 + 2^-127 of t. With
 // n the nearest half turn to it (the top two bits of H: 0, 1 or 2), D = H - n 2^63 is an exact
 // int64 with |D| <= 2^62, and sin x = (-1)^n sin r_t for r_t = 2 pi (t - n/2). The kernel's
 // r = fl(fl(D) x fl(2 pi 2^-64)) carries three relative roundings of at most u = 2^-53, u/2 and u
-// on |r| <= pi/2, 3.93u, and the truncation 2 pi (2^-64 + 2^-126) < 2^-61.3: |r - r_t| < 3.94u.
+// on |r| <= pi/2, 3.93u, and the truncation 2 pi (2^-64 + 2^-127) < 2^-61.3: |r - r_t| < 3.94u.
 // LongSinPolynomial on |r| <= pi/2 leaves under 2^-59 and evaluates within 3.5u
 // (SineTurnsKernel.h), so s_k lies within 7.5u of sin x, and glibc's sinl, the reference's,
 // within 2^-62.
@@ -42,20 +49,20 @@ constexpr double kTwoPiOver2To64 = static_cast<double>(kTwoPi) * 0x1p-64;
 //
 // The reduced argument of x = fl64(m step), with the sign of its half turn folded in:
 // (-1)^n r, whose polynomial, odd in r bit for bit, is (-1)^n times r's. NaN beyond the table.
-double ReducedArgument(int64_t m, long double step) {
+double ReducedArgument(int64_t m, long double step, WindowCache& cache) {
+  // x = 0 has the significand 0, whose turn is 0 at any exponent: no case of its own.
   const long double x = static_cast<long double>(m) * step;
-  if (x == 0) return 0;
   uint64_t significand;
   uint16_t signAndExponent;
   std::memcpy(&significand, &x, sizeof significand);
   std::memcpy(&signAndExponent, reinterpret_cast<const unsigned char*>(&x) + 8,
               sizeof signAndExponent);
   const int exponent = (signAndExponent & 0x7FFF) - 16383 - 63;
-  if (exponent + 32 > kMaxTurnsExponent) return NAN;
-  const Turns128 high = TurnsOf(significand >> 32, exponent + 32);
-  const Turns128 low = TurnsOf(significand & 0xFFFFFFFF, exponent);
-  Turns128 turns{high.high + low.high + (high.low + low.low < high.low ? 1u : 0u),
-                 high.low + low.low};
+  if (exponent != cache.exponent) {
+    if (exponent > kMaxTurnsExponent) return NAN;
+    cache = {exponent, InverseTwoPiBits(exponent)};
+  }
+  Turns128 turns = TurnsOfWindow(significand, cache.window);
   if (signAndExponent & 0x8000) turns = NegatedTurns(turns);
   const uint64_t n = ((turns.high >> 62) + 1) >> 1;  // 0, 1 or 2
   const int64_t d = static_cast<int64_t>(turns.high - ((n & 1) << 63));
@@ -90,6 +97,7 @@ std::optional<FarFrameSine> FarFrameSine::Prepare(const ChannelTone& tone, Sampl
 void FarFrameSine::Values(int64_t first, int32_t n, double* out) const {
   constexpr int32_t kChunk = 512;
   double arguments[kChunk];
+  WindowCache cache;
   for (int32_t done = 0; done < n; done += kChunk) {
     const int32_t count = std::min(kChunk, n - done);
     double* sums = out + done;
@@ -98,7 +106,7 @@ void FarFrameSine::Values(int64_t first, int32_t n, double* out) const {
       const int k = harmonics_[h] + 1;
       // The exact reductions one frame at a time, then the polynomials over the chunk.
       for (int32_t j = 0; j < count; ++j) {
-        arguments[j] = ReducedArgument(k * (first + done + j), step_);
+        arguments[j] = ReducedArgument(k * (first + done + j), step_, cache);
       }
       const double w = weights_[k - 1];
 #pragma omp simd

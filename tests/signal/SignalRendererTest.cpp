@@ -142,6 +142,7 @@ std::vector<TonePair> TonePairs(int32_t rate) {
       {"atRateAndHalf", Tone(rate, 1, wkSin, Rich()), Tone(rate / 2.0, 1, wkNok)},
       {"levelZero", Tone(440, 0, wkSin, Rich()), Tone(440, 0, wkTri)},
       {"tinyAndHalfHertz", Tone(1e-300, 1, wkSin, Rich()), Tone(0.5, 1, wkTri)},
+      {"zeroHertz", Tone(0, 1, wkSin, Rich()), Tone(-0.0, 0.5, wkSin)},
       {"huge", Tone(1e300, 1, wkSin, Rich()), Tone(-2.65e17, 1, wkNok)},
       {"ultrasonic", Tone(1.5e6, quiet, wkSin, Rich()), Tone(90000, 1, wkRec)},
   };

@@ -38,6 +38,28 @@ TEST(TurnsTest, TurnOfEveryExponentHasTheSineAndCosineOfTheAngle) {
   }
 }
 
+// With the window of an exponent, the fraction of a 64-bit significand is TurnsOf's: bit for bit
+// below 2^53, and for the full 64 bits the sum of its two halves' fractions, within the 2^-127
+// each is truncated by (the two computations truncate in different places).
+TEST(TurnsTest, WindowGivesTheTurnOfSixtyFourBitSignificands) {
+  std::mt19937_64 random(64);
+  for (int e = -1130; e <= kMaxTurnsExponent - 32; ++e) {
+    const InverseTwoPiWindow window = InverseTwoPiBits(e);
+    const uint64_t small = random() >> 11;
+    const Turns128 direct = TurnsOfWindow(small, window), split = TurnsOf(small, e);
+    EXPECT_EQ(direct.high, split.high) << e;
+    EXPECT_EQ(direct.low, split.low) << e;
+    const uint64_t s = random() | uint64_t{1} << 63;
+    const Turns128 high = TurnsOf(s >> 32, e + 32), low = TurnsOf(s & 0xFFFFFFFF, e);
+    using uint128 = unsigned __int128;
+    const uint128 sum = (uint128{high.high} << 64 | high.low) + (uint128{low.high} << 64 | low.low);
+    const Turns128 whole = TurnsOfWindow(s, window);
+    const uint128 difference = (uint128{whole.high} << 64 | whole.low) - sum;
+    // Either may lie below the other by less than 2^-126 of a turn (2 units of the low word).
+    EXPECT_TRUE(difference <= 2 || -difference <= 2) << "e " << e;
+  }
+}
+
 TEST(TurnsTest, WholeTurnsVanish) {
   // 2^e radians for e <= -130 is below a unit of the last place; zero has no turn.
   EXPECT_EQ(TurnsOf(1, -140).high, 0u);
