@@ -22,7 +22,7 @@ constexpr pa_usec_t kStartDeadlineUsec = 1'000'000;
 // Beyond what the server holds of the sound, the time allowed for it to ask for more (or to play
 // the rest) before a sound whose server stopped answering midway is taken as lost.
 constexpr pa_usec_t kEndSlackUsec = 5'000'000;
-// A remaining wait shorter than this after the drain is not worth a timer.
+// A sound this close to its end is taken as heard: a shorter wait is not worth a timer.
 constexpr pa_usec_t kHeardSlackUsec = 1'000;
 // How much of the sound the server is asked to hold. Large enough that a tone of up to this length
 // is handed over whole at once and starts without waiting for a second request, and that a player
