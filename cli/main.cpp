@@ -1,42 +1,30 @@
 // SPDX-License-Identifier: MIT
-// sorvel-render: builds the image one Play would build from a fresh start with the window's
-// controls set to the given values, and writes it to a file or to standard output, or plays it.
-
-#include <CLI/CLI.hpp>
+// sorvel-render: within the window's formats, builds the image one Play would build from a fresh
+// start with the window's controls set to the given values; beyond them, renders a test signal
+// block by block. Writes to a file or to standard output, or plays it.
 
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "CommandLine.h"
 #include "FileWriter.h"
 #include "HeadlessPanel.h"
 #include "Player.h"
 #include "RenderOptions.h"
+#include "SignalOptions.h"
+#include "SignalOutput.h"
+#include "SignalRenderer.h"
 
 namespace {
 
 constexpr int kUsageError = 2;
 constexpr int kWriteError = 1;
 constexpr int kBuildError = 1;
-const char* const kExamples = R"(Examples:
-  sorvel-render -o a440.wav
-      the start-up tone: 440 Hz sine, -10 dB, 8-bit mono, 22050 Hz, 3 s
-  sorvel-render --channels 2 --bits 16 --rate 44100 --seconds 30 \
-                --freq-l 1000 --level-l 0 --freq-r 1000 --level-r 0 -o 1k.wav
-  sorvel-render --wave-l sawtooth --freq-l 466.16 --level-l -6 -o - | sox -t wav - -n stat
-  sorvel-render --harmonics-l 100,50,33,25,20,17,14,12,11,10 -o rich.wav
-  sorvel-render --freq-l 1000 --seconds 1 --play
-      plays a 1 kHz tone and returns once it has been heard to the end)";
-
-void AddChannelOptions(CLI::App& app, sorvel::ChannelOptions& channel, const std::string& side) {
-  app.add_option("--freq-" + side, channel.freq, "frequency in Hz as the field shows it (440)");
-  app.add_option("--level-" + side, channel.level, "level in dB (-10)");
-  app.add_option("--wave-" + side, channel.wave, "sine | triangle | sawtooth | rectangle (sine)");
-  app.add_option("--harmonics-" + side, channel.harmonics,
-                 "ten slider positions 0..100, fundamental first (100,0,0,0,0,0,0,0,0,0)");
-}
 
 int WriteImage(const std::string& output, const sorvel::WaveImage& image) {
   if (output == "-") {
@@ -55,43 +43,11 @@ int WriteImage(const std::string& output, const sorvel::WaveImage& image) {
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  sorvel::RenderOptions options;
-  CLI::App app{"Renders a reference tone to a WAV file, exactly as one press of Play builds it."};
-  app.footer(kExamples);
-  app.set_version_flag("--version", std::string("sorvel-render ") + SORVEL_VERSION);
-  app.add_option("-o,--output", options.output, "WAV file to write; - for standard output");
-  app.add_flag("--play", options.play,
-               "play the tone through the sound server and return once it has been heard to the "
-               "end; exits with 3 when nothing could be played");
-  app.add_option("--channels", options.channels, "1 (mono) or 2 (stereo) (1)");
-  app.add_option("--bits", options.bits, "8 or 16 (8)");
-  app.add_option("--rate", options.rate, "22050 or 44100 (22050)");
-  app.add_option("--seconds", options.seconds, "1 to 10, 15 or 30 (3)");
-  AddChannelOptions(app, options.channel[sorvel::kLeft], "l");
-  AddChannelOptions(app, options.channel[sorvel::kRight], "r");
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::Success& success) {
-    return app.exit(success);
-  } catch (const CLI::ParseError& error) {
-    std::cerr << "sorvel-render: " << error.what() << "\n"
-              << "Usage: sorvel-render [OPTIONS] (-o FILE | --play)\n"
-              << "Run sorvel-render --help for more information.\n";
-    return kUsageError;
-  }
-
+int RenderWindowImage(const sorvel::RenderOptions& options) {
   sorvel::ToneState state;
   sorvel::HeadlessPanel panel(state);
   if (const auto complaint = sorvel::ApplyOptions(options, panel)) {
     std::cerr << "sorvel-render: " << *complaint << "\n";
-    return kUsageError;
-  }
-  if (options.output.empty() && !options.play) {
-    std::cerr
-        << "sorvel-render: -o FILE is required (- for standard output) unless --play is given\n";
     return kUsageError;
   }
   // The player starts and reaches the sound server while the tone is built.
@@ -107,4 +63,51 @@ int main(int argc, char** argv) {
       return status;
   }
   return player ? player->Play(*state.WaveStream) : 0;
+}
+
+int RenderSignal(const sorvel::SignalSpec& spec, const sorvel::RenderOptions& options) {
+  // Refused before anything is opened: the header tells whether the file can describe itself.
+  const std::vector<uint8_t> header = sorvel::WaveHeader(spec.format);
+  if (header.empty()) {
+    std::cerr << "sorvel-render: " << sorvel::DurationOption(options)
+              << ": the file would pass 4 GiB, the most a WAV file holds; at this format it "
+                 "holds at most "
+              << sorvel::MaxFramesInAFile(spec.format) << " frames\n";
+    return kUsageError;
+  }
+  sorvel::RemoveTemporariesOnInterrupt();
+  std::vector<std::unique_ptr<sorvel::OutputSink>> sinks;
+  if (options.play) sinks.push_back(sorvel::StartPlayerSink());
+  if (!options.output.empty()) {
+    auto file =
+        sorvel::OpenFileSink(options.output, header.size() + sorvel::DataBytes(spec.format));
+    if (!file) return kWriteError;
+    sinks.push_back(std::move(file));
+  }
+  return sorvel::RenderToSinks(spec, sinks, options.quiet);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const sorvel::Command command = sorvel::ParseCommandLine(argc, argv);
+  switch (command.kind) {
+    case sorvel::CommandKind::kDone:
+      std::cout << command.text;
+      return 0;
+    case sorvel::CommandKind::kRefused:
+      std::cerr << command.text;
+      return kUsageError;
+    case sorvel::CommandKind::kWindow:
+    case sorvel::CommandKind::kSignal:
+      break;
+  }
+  const sorvel::RenderOptions& options = command.options;
+  if (options.output.empty() && !options.play) {
+    std::cerr
+        << "sorvel-render: -o FILE is required (- for standard output) unless --play is given\n";
+    return kUsageError;
+  }
+  if (command.kind == sorvel::CommandKind::kWindow) return RenderWindowImage(options);
+  return RenderSignal(command.spec, options);
 }

@@ -3,9 +3,11 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -123,16 +125,58 @@ int RewriteInPlace(const std::string& path, std::span<const uint8_t> bytes) {
   return CloseKeepingFirst(fd, error);
 }
 
+// Opens a named pipe, a device or a socket to take bytes as a stream. Without a reader, opening a
+// pipe would wait for one forever: refuse at once (ENXIO) instead, then write with ordinary
+// blocking. The descriptor, or -errno.
+int OpenStream(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return -errno;
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+    return -CloseKeepingFirst(fd, errno);
+  return fd;
+}
+
 // A named pipe, a device or a socket takes the bytes as a stream.
 int WriteToStream(const std::string& path, std::span<const uint8_t> bytes) {
-  // Without a reader, opening a pipe would wait for one forever: refuse at once (ENXIO) instead,
-  // then write with ordinary blocking.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return errno;
-  const int flags = ::fcntl(fd, F_GETFL);
-  int error = flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 ? 0 : errno;
-  if (error == 0) error = WriteAll(fd, bytes);
-  return CloseKeepingFirst(fd, error);
+  const int fd = OpenStream(path);
+  if (fd < 0) return -fd;
+  return CloseKeepingFirst(fd, WriteAll(fd, bytes));
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash + 1);
+}
+
+// The temporary files a signal handler must remove: names owned by live StreamingFiles.
+std::atomic<const char*> gTemporaries[4];
+
+void RegisterTemporary(const char* name) {
+  for (auto& slot : gTemporaries) {
+    const char* empty = nullptr;
+    if (slot.compare_exchange_strong(empty, name)) return;
+  }
+}
+
+void UnregisterTemporary(const char* name) {
+  for (auto& slot : gTemporaries) {
+    const char* expected = name;
+    if (slot.compare_exchange_strong(expected, nullptr)) return;
+  }
+}
+
+// `prefix` followed by six random letters or digits.
+std::string RandomName(const std::string& prefix) {
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  uint8_t random[6] = {};
+  if (::getrandom(random, sizeof random, 0) != sizeof random) {
+    const auto seed = static_cast<uint64_t>(::time(nullptr)) ^ (uint64_t(::getpid()) << 20);
+    for (size_t i = 0; i < sizeof random; ++i) random[i] = static_cast<uint8_t>(seed >> (8 * i));
+  }
+  std::string name = prefix;
+  for (uint8_t r : random) name += kLetters[r % (sizeof kLetters - 1)];
+  return name;
 }
 
 // The file a path names, through any symbolic links: replacing a link's target keeps the link.
@@ -162,6 +206,131 @@ int WriteWholeFile(const std::string& path, std::span<const uint8_t> bytes) {
     return RewriteInPlace(target, bytes);
   }
   return error;
+}
+
+int WriteToDescriptor(int fd, std::span<const uint8_t> bytes) {
+  return WriteAll(fd, bytes);
+}
+
+StreamingFile::~StreamingFile() {
+  Discard();
+}
+
+int StreamingFile::Open(const std::string& path, uint64_t size) {
+  Discard();
+  target_ = ResolveLinks(path);
+  mode_t mode = NewFileMode();
+  struct stat st {};
+  if (::stat(target_.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    if (!S_ISREG(st.st_mode)) {
+      const int fd = OpenStream(target_);
+      if (fd < 0) return -fd;
+      fd_ = fd;
+      stream_ = true;
+      return 0;
+    }
+    // A file its owner made read-only is not replaced behind the owner's back.
+    if (::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) return errno;
+    mode = st.st_mode & 07777 & ~(S_ISUID | S_ISGID);
+  } else if (errno != ENOENT) {
+    return errno;
+  }
+
+  // A nameless file needs /proc to be given a name at the end.
+  if (::access("/proc/self/fd", X_OK) == 0) {
+    fd_ = ::open(FolderOf(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (fd_ < 0 && errno != EOPNOTSUPP && errno != EISDIR) return errno;
+    nameless_ = fd_ >= 0;
+  }
+  if (fd_ < 0) {
+    temporary_.assign(target_.begin(), target_.end());
+    for (char c : std::string(".XXXXXX")) temporary_.push_back(c);
+    temporary_.push_back('\0');
+    fd_ = ::mkostemp(temporary_.data(), O_CLOEXEC);
+    if (fd_ < 0) {
+      temporary_.clear();
+      return errno;
+    }
+    RegisterTemporary(temporary_.data());
+  }
+  int error = ::fchmod(fd_, mode) == 0 ? 0 : errno;
+  // Reserved without writing (fallocate, not posix_fallocate, which would write every block
+  // where the file system cannot reserve).
+  if (error == 0 && size > 0 && ::fallocate(fd_, 0, 0, static_cast<off_t>(size)) != 0 &&
+      errno != EOPNOTSUPP && errno != ENOSYS) {
+    error = errno;
+  }
+  if (error != 0) Discard();
+  return error;
+}
+
+int StreamingFile::Write(std::span<const uint8_t> bytes) {
+  if (fd_ < 0) return EBADF;
+  const int error = WriteAll(fd_, bytes);
+  if (error != 0) Discard();
+  return error;
+}
+
+int StreamingFile::Commit() {
+  if (fd_ < 0) return EBADF;
+  if (stream_) {
+    const int error = CloseKeepingFirst(fd_, 0);
+    fd_ = -1;
+    stream_ = false;
+    return error;
+  }
+  int error = ::fsync(fd_) == 0 ? 0 : errno;
+  if (error == 0 && nameless_) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    for (;;) {
+      const std::string name = RandomName(target_ + ".");
+      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        temporary_.assign(name.begin(), name.end());
+        temporary_.push_back('\0');
+        RegisterTemporary(temporary_.data());
+        break;
+      }
+      if (errno != EEXIST) {
+        error = errno;
+        break;
+      }
+    }
+  }
+  if (error == 0) {
+    error = CloseKeepingFirst(fd_, 0);
+    fd_ = -1;
+  }
+  if (error == 0 && ::rename(temporary_.data(), target_.c_str()) != 0) error = errno;
+  if (error != 0) {
+    Discard();
+    return error;
+  }
+  UnregisterTemporary(temporary_.data());
+  temporary_.clear();
+  nameless_ = false;
+  SyncFolderOf(target_);
+  return 0;
+}
+
+void StreamingFile::Discard() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  if (!temporary_.empty()) {
+    UnregisterTemporary(temporary_.data());
+    ::unlink(temporary_.data());
+    temporary_.clear();
+  }
+  stream_ = false;
+  nameless_ = false;
+}
+
+void RemoveTemporaryFilesOnSignal() {
+  for (auto& slot : gTemporaries) {
+    if (const char* name = slot.exchange(nullptr)) ::unlink(name);
+  }
 }
 
 }  // namespace sorvel

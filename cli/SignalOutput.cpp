@@ -1,0 +1,197 @@
+// SPDX-License-Identifier: MIT
+#include "SignalOutput.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <future>
+#include <iostream>
+
+#include "FileWriter.h"
+#include "Player.h"
+#include "ProgressLine.h"
+#include "SignalRenderer.h"
+
+namespace sorvel {
+namespace {
+
+constexpr int kWriteError = 1;
+// Blocks of a few MiB: large enough that the writes run at the disk's pace, small enough that
+// memory stays bounded and --play starts at once.
+constexpr size_t kBlockBytes = size_t{4} << 20;
+
+class FileSink : public OutputSink {
+ public:
+  explicit FileSink(std::string path) : path_(std::move(path)) {}
+  int Open(uint64_t size) { return error_ = file_.Open(path_, size); }
+  bool Write(std::span<const uint8_t> bytes) override {
+    if (error_ == 0) error_ = file_.Write(bytes);
+    return error_ == 0;
+  }
+  bool Essential() const override { return true; }
+  int Finish(bool complete) override {
+    if (error_ == 0 && complete) error_ = file_.Commit();
+    file_.Discard();
+    if (error_ == 0) return 0;
+    std::cerr << "sorvel-render: cannot write \"" << path_ << "\": " << std::strerror(error_)
+              << "\n";
+    return kWriteError;
+  }
+
+ private:
+  std::string path_;
+  StreamingFile file_;
+  int error_ = 0;
+};
+
+class StandardOutputSink : public OutputSink {
+ public:
+  bool Write(std::span<const uint8_t> bytes) override {
+    if (error_ == 0) error_ = WriteToDescriptor(STDOUT_FILENO, bytes);
+    return error_ == 0;
+  }
+  bool Essential() const override { return true; }
+  int Finish(bool) override {
+    if (error_ == 0) return 0;
+    std::cerr << "sorvel-render: cannot write to standard output: " << std::strerror(error_)
+              << "\n";
+    return kWriteError;
+  }
+
+ private:
+  int error_ = 0;
+};
+
+class PlayerSink : public OutputSink {
+ public:
+  bool Write(std::span<const uint8_t> bytes) override {
+    failed_ = !player_.Write(bytes);
+    return !failed_;
+  }
+  bool Essential() const override { return false; }
+  // A render given up for another output's failure ends the player without waiting for it.
+  int Finish(bool complete) override { return complete || failed_ ? player_.Finish() : 0; }
+
+ private:
+  PlayerProcess player_;
+  bool failed_ = false;
+};
+
+// The sinks as one: a failing sink that is not essential drops out; the stream goes on while an
+// essential one is left and none of them failed.
+class AllSinks {
+ public:
+  explicit AllSinks(std::vector<std::unique_ptr<OutputSink>>& sinks) : sinks_(sinks) {
+    active_.assign(sinks.size(), true);
+  }
+  bool Write(std::span<const uint8_t> bytes) {
+    bool anyLeft = false;
+    for (size_t i = 0; i < sinks_.size(); ++i) {
+      if (!active_[i]) continue;
+      if (!sinks_[i]->Write(bytes)) {
+        if (sinks_[i]->Essential()) return false;
+        active_[i] = false;
+      }
+      anyLeft = anyLeft || active_[i];
+    }
+    return anyLeft;
+  }
+
+ private:
+  std::vector<std::unique_ptr<OutputSink>>& sinks_;
+  std::vector<bool> active_;
+};
+
+extern "C" void OnInterrupt(int) {
+  RemoveTemporaryFilesOnSignal();
+  // Start the shell's prompt on a line of its own after a progress line.
+  static const char kNewline = '\n';
+  if (::isatty(STDERR_FILENO) == 1) static_cast<void>(::write(STDERR_FILENO, &kNewline, 1) == 1);
+  ::_exit(kInterrupted);
+}
+
+}  // namespace
+
+std::unique_ptr<OutputSink> OpenFileSink(const std::string& path, uint64_t size) {
+  if (path == "-") return std::make_unique<StandardOutputSink>();
+  auto sink = std::make_unique<FileSink>(path);
+  if (sink->Open(size) != 0) {
+    sink->Finish(false);
+    return nullptr;
+  }
+  return sink;
+}
+
+std::unique_ptr<OutputSink> StartPlayerSink() {
+  return std::make_unique<PlayerSink>();
+}
+
+int RenderToSinks(const SignalSpec& spec, std::vector<std::unique_ptr<OutputSink>>& sinks,
+                  bool quiet) {
+  AllSinks all(sinks);
+  bool complete = false;
+  int status = 0;
+  {
+    ProgressLine progress(spec.format.frames, !quiet);
+    try {
+      SignalRenderer renderer(spec);
+      const size_t frameSize = static_cast<size_t>(spec.format.channels) *
+                               static_cast<size_t>(BytesPerSample(spec.format.encoding));
+      const int64_t blockFrames = std::max<int64_t>(1, kBlockBytes / frameSize);
+      std::vector<uint8_t> blocks[2];
+      // Each block is written while the next one renders.
+      std::future<bool> writing;
+      bool going = all.Write(WaveHeader(spec.format));
+      for (int64_t done = 0, i = 0; going && done < spec.format.frames; ++i) {
+        const int64_t n = std::min(blockFrames, spec.format.frames - done);
+        std::vector<uint8_t>& block = blocks[i % 2];
+        block.resize(static_cast<size_t>(n) * frameSize);
+        renderer.Next(n, block);
+        if (writing.valid()) going = writing.get();
+        if (!going) break;
+        writing = std::async(std::launch::async, [&all, &block] { return all.Write(block); });
+        done += n;
+        progress.Update(done);
+      }
+      if (writing.valid()) going = writing.get() && going;
+      complete = going;
+    } catch (const std::exception& failure) {
+      progress.Clear();
+      std::cerr << "sorvel-render: cannot render the signal: " << failure.what() << "\n";
+      status = kWriteError;
+    }
+  }
+  for (auto& sink : sinks) {
+    const int sinkStatus = sink->Finish(complete);
+    // A file that could not be written outweighs a sound that could not be played.
+    if (sinkStatus != 0 && (status == 0 || sinkStatus == kWriteError)) status = sinkStatus;
+  }
+  return status;
+}
+
+int64_t MaxFramesInAFile(StreamFormat format) {
+  int64_t low = 0;
+  int64_t high = int64_t{1} << 34;
+  while (low < high) {
+    format.frames = low + (high - low + 1) / 2;
+    if (WaveHeader(format).empty()) {
+      high = format.frames - 1;
+    } else {
+      low = format.frames;
+    }
+  }
+  return low;
+}
+
+void RemoveTemporariesOnInterrupt() {
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+}
+
+}  // namespace sorvel
