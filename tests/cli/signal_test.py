@@ -1,0 +1,345 @@
+# SPDX-License-Identifier: MIT
+"""sorvel-render's test signals as a user runs them: every format read back by sox, libsndfile
+and Python's wave; pitch and level measured in the files; every refusal one line naming its option
+with nothing written; interrupted and failed renders leaving no file and no temporary file."""
+
+import os
+import pty
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+import wave
+
+import numpy as np
+
+RENDER = os.environ["SORVEL_RENDER"]
+
+
+def render(*args, **kwargs):
+    return subprocess.run([RENDER, *args], capture_output=True, timeout=300, **kwargs)
+
+
+def samples(path):
+    """The samples of a WAV file as floats in [-1, 1], read by sox into 32-bit float, and the
+    channel count."""
+    channels = int(subprocess.run(["soxi", "-c", path], capture_output=True, text=True,
+                                  check=True).stdout)
+    raw = subprocess.run(["sox", path, "-t", "f32", "-"], capture_output=True, check=True).stdout
+    return np.frombuffer(raw, dtype="<f4").astype(np.float64).reshape(-1, channels), channels
+
+
+def pitch(x, rate):
+    """Frequency from the first and last rising zero crossings, interpolated."""
+    rising = np.nonzero((x[:-1] < 0) & (x[1:] >= 0))[0]
+    t = rising + x[rising] / (x[rising] - x[rising + 1])
+    return (len(t) - 1) * rate / (t[-1] - t[0])
+
+
+def db(x):
+    return 20 * np.log10(x)
+
+
+class Workspace(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="sorvel-signal-test-")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+
+class FormatsReadBack(Workspace):
+    # (args, rate, channels, bits, float, frames)
+    CASES = [
+        (["--rate", "48000", "--bits", "16", "--seconds", "1.5"], 48000, 1, 16, False, 72000),
+        (["--rate", "8000", "--bits", "8", "--frames", "8001"], 8000, 1, 8, False, 8001),
+        (["--rate", "22050", "--channels", "2", "--seconds", "11"], 22050, 2, 8, False, 242550),
+        (["--rate", "96000", "--bits", "24", "--channels", "2", "--seconds", "0.25"], 96000, 2,
+         24, False, 24000),
+        (["--rate", "44100", "--bits", "24", "--frames", "4411"], 44100, 1, 24, False, 4411),
+        (["--rate", "192000", "--bits", "32", "--channels", "2", "--seconds", "0.1"], 192000, 2,
+         32, False, 19200),
+        (["--rate", "384000", "--float", "--channels", "2", "--seconds", "0.05"], 384000, 2, 32,
+         True, 19200),
+        (["--rate", "11025", "--float", "--bits", "32", "--seconds", "1e-1"], 11025, 1, 32, True,
+         1102),  # 1102.5 frames: the tie goes to the even count
+    ]
+
+    def test_every_format_reads_back_in_sox_libsndfile_and_wave(self):
+        for args, rate, channels, bits, is_float, frames in self.CASES:
+            with self.subTest(args=args):
+                out = self.path("out.wav")
+                result = render(*args, "--freq-l", "1000", "-o", out)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stderr, b"")
+                header = 44 if bits <= 16 else (80 if is_float else 68)
+                self.assertEqual(os.path.getsize(out), header + frames * channels * bits // 8)
+
+                soxi = subprocess.run(["soxi", out], capture_output=True, text=True, check=True)
+                self.assertRegex(soxi.stdout, rf"Channels\s*: {channels}\n")
+                self.assertRegex(soxi.stdout, rf"Sample Rate\s*: {rate}\n")
+                self.assertRegex(soxi.stdout, rf"= {frames} samples")
+                encoding = "Floating Point" if is_float else "Signed Integer"
+                if bits == 8:
+                    encoding = "Unsigned Integer"
+                self.assertRegex(soxi.stdout, rf"Sample Encoding: {bits}-bit {encoding} PCM")
+
+                info = subprocess.run(["sndfile-info", out], capture_output=True, text=True,
+                                      check=True).stdout
+                self.assertRegex(info, rf"Sample Rate : {rate}\n")
+                self.assertRegex(info, rf"Frames      : {frames}\n")
+                self.assertRegex(info, rf"Channels    : {channels}\n")
+                self.assertNotIn("Error", info)
+                self.assertNotIn("Should be", info)
+                if bits > 16:
+                    self.assertRegex(info, r"Format\s*: 0xFFFE => WAVE_FORMAT_EXTENSIBLE")
+                    self.assertRegex(info, rf"Valid Bits\s*: {bits}\n")
+                    self.assertRegex(info, r"Channel Mask\s*: 0x%d " % (4 if channels == 1 else 3))
+                    self.assertIn("IEEE_FLOAT" if is_float else "PCM", info)
+
+                if bits <= 16:
+                    with wave.open(out, "rb") as w:
+                        self.assertEqual((w.getframerate(), w.getnchannels(), w.getsampwidth(),
+                                          w.getnframes()), (rate, channels, bits // 8, frames))
+
+    def test_standard_output_carries_the_files_bytes(self):
+        args = ["--rate", "48000", "--bits", "24", "--wave-l", "pink", "--seed", "3",
+                "--seconds", "3"]
+        out = self.path("pink.wav")
+        self.assertEqual(render(*args, "-o", out).returncode, 0)
+        piped = render(*args, "-o", "-")
+        self.assertEqual(piped.returncode, 0, piped.stderr)
+        with open(out, "rb") as f:
+            self.assertEqual(piped.stdout, f.read())
+
+    def test_window_formats_on_the_signal_path_equal_the_windows_image(self):
+        """A decimal play time takes the test-signal path; within the window's formats its bytes
+        are the window's."""
+        tone = ["--rate", "44100", "--bits", "16", "--channels", "2", "--freq-l", "466.16",
+                "--level-l", "-3.5", "--harmonics-l", "100,50,33,25,20,17,14,12,11,10",
+                "--wave-r", "sawtooth", "--freq-r", "1000.5", "--level-r", "0", "-o", "-"]
+        window = render(*tone, "--seconds", "2")
+        signal_path = render(*tone, "--seconds", "2.0")
+        self.assertEqual(window.returncode, 0)
+        self.assertEqual(signal_path.returncode, 0, signal_path.stderr)
+        self.assertEqual(signal_path.stdout, window.stdout)
+
+
+class SignalsMeasured(Workspace):
+    def test_note_names_sound_at_their_pitch(self):
+        # (note, a4, expected Hz)
+        cases = [("A4", "440", 440.0), ("A4+15c", "440", 440 * 2 ** (15 / 1200)),
+                 ("C#5", "440", 440 * 2 ** (4 / 12)), ("Bb3", "440", 440 * 2 ** (-11 / 12)),
+                 ("Eb2-30c", "432", 432 * 2 ** (-30 / 12 - 30 / 1200))]
+        for note, a4, expected in cases:
+            with self.subTest(note=note, a4=a4):
+                out = self.path("note.wav")
+                result = render("--rate", "48000", "--float", "--seconds", "2", "--freq-l", note,
+                                "--a4", a4, "--level-l", "0", "-o", out)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                x, _ = samples(out)
+                self.assertAlmostEqual(pitch(x[:, 0], 48000) / expected, 1, delta=1e-6)
+
+    def test_presets_at_their_levels(self):
+        seconds = 1
+        for preset in ("ebu", "smpte", "pink", "sweep"):
+            with self.subTest(preset=preset):
+                out = self.path(preset + ".wav")
+                result = render("--preset", preset, "--seconds", str(seconds), "-o", out)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                soxi = subprocess.run(["soxi", out], capture_output=True, text=True).stdout
+                self.assertRegex(soxi, r"Channels\s*: 2\n")
+                self.assertRegex(soxi, r"Sample Rate\s*: 48000\n")
+                self.assertRegex(soxi, r"Precision\s*: 24-bit\n")
+                x, _ = samples(out)
+                self.assertEqual(len(x), 48000 * seconds)
+                self.assertTrue(np.array_equal(x[:, 0], x[:, 1]) or preset == "pink")
+                left = x[:, 0]
+                peak = db(np.max(np.abs(left)))
+                # AES17: RMS against a full-scale sine's, whose RMS is 1/sqrt(2).
+                rms = db(np.sqrt(np.mean(left ** 2)) * np.sqrt(2))
+                if preset == "ebu":
+                    self.assertAlmostEqual(peak, -18, delta=0.01)
+                    self.assertAlmostEqual(pitch(left, 48000), 1000, delta=1e-3)
+                elif preset == "smpte":
+                    self.assertAlmostEqual(peak, -20, delta=0.01)
+                elif preset == "pink":
+                    self.assertAlmostEqual(rms, -20, delta=0.5)
+                else:
+                    self.assertAlmostEqual(peak, -6, delta=0.01)
+                    # faded in and out: silent at both ends, full level in between
+                    self.assertLess(np.max(np.abs(left[:10])), 1e-4)
+                    self.assertLess(np.max(np.abs(left[-10:])), 1e-3)
+
+    def test_same_seed_same_bytes_other_seed_other_bytes(self):
+        def pink(seed):
+            return render("--wave-l", "white", "--rate", "48000", "--bits", "16", "--dither",
+                          "tpdf", "--seed", seed, "--seconds", "0.2", "-o", "-").stdout
+        self.assertEqual(pink("42"), pink("42"))
+        self.assertNotEqual(pink("42")[44:], pink("43")[44:])
+
+
+class Refusals(Workspace):
+    # (args, option named)
+    BAD = [
+        (["--rate", "7999"], "--rate"),
+        (["--rate", "384001"], "--rate"),
+        (["--bits", "20"], "--bits"),
+        (["--float", "--bits", "16"], "--bits"),
+        (["--seconds", "0"], "--seconds"),
+        (["--seconds", "1/2"], "--seconds"),
+        (["--seconds", "0.0001", "--rate", "8000"], "--seconds"),
+        (["--seconds", "1", "--frames", "10"], "--frames"),
+        (["--frames", "99999999999999999999"], "--frames"),
+        (["--freq-l", "H2"], "--freq-l"),
+        (["--freq-l", "A4+120c"], "--freq-l"),
+        (["--freq-r", "C#10"], "--freq-r"),
+        (["--wave-l", "exp-sweep", "--freq-l", "0", "--end-freq-l", "100"], "--freq-l"),
+        (["--wave-l", "exp-sweep", "--freq-l", "20", "--end-freq-l", "-20"], "--end-freq-l"),
+        (["--wave-l", "lin-sweep"], "--end-freq-l"),
+        (["--end-freq-r", "1000"], "--end-freq-r"),
+        (["--wave-l", "brown"], "--wave-l"),
+        (["--fade", "600", "--seconds", "1"], "--fade"),
+        (["--dither", "tpdf", "--float"], "--dither"),
+        (["--seed", "x"], "--seed"),
+        (["--a4", "-440", "--freq-l", "A4"], "--a4"),
+        (["--preset", "ebu", "--freq-l", "997"], "--freq-l"),
+        (["--preset", "sweep", "--fade", "20"], "--fade"),
+        (["--preset", "iec"], "--preset"),
+        # would pass 4 GiB: 4 GiB / (384000 x 8) is about 1398 s
+        (["--rate", "384000", "--float", "--channels", "2", "--seconds", "1399"], "--seconds"),
+        (["--rate", "8000", "--frames", "4294967296"], "--frames"),
+    ]
+
+    def test_bad_values_are_refused_in_one_line_and_nothing_is_written(self):
+        for args, option in self.BAD:
+            with self.subTest(args=args):
+                out = self.path("out.wav")
+                result = render(*args, "-o", out)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                lines = result.stderr.decode().splitlines()
+                self.assertEqual(len(lines), 1, lines)
+                self.assertTrue(lines[0].startswith("sorvel-render: " + option + ":"), lines)
+                self.assertEqual(os.listdir(self.dir), [])
+
+    def test_the_largest_file_is_accepted(self):
+        """The limit is the file's, exactly: the message names it and one frame less is taken
+        (checked on standard output into a reader that stops at once)."""
+        result = render("--rate", "8000", "--frames", "4294967296", "-o", "-")
+        limit = int(re.search(r"at most (\d+) frames", result.stderr.decode()).group(1))
+        self.assertEqual(limit, 2 ** 32 - 1 - 36)
+        proc = subprocess.Popen([RENDER, "--rate", "8000", "--frames", str(limit), "-o", "-"],
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        header = proc.stdout.read(44)
+        proc.kill()
+        proc.communicate()
+        self.assertEqual(int.from_bytes(header[4:8], "little"), 2 ** 32 - 1)
+
+
+def stand_in_player(folder, body):
+    """A copy of the renderer beside a stand-in sorvel-play, where it looks first."""
+    renderer = os.path.join(folder, "sorvel-render")
+    shutil.copy2(RENDER, renderer)
+    player = os.path.join(folder, "sorvel-play")
+    with open(player, "w") as f:
+        f.write("#!/bin/sh\n" + body + "\n")
+    os.chmod(player, 0o755)
+    return renderer
+
+
+def written_bytes(pid):
+    with open(f"/proc/{pid}/io") as f:
+        return int(re.search(r"wchar: (\d+)", f.read()).group(1))
+
+
+class Interruptions(Workspace):
+    def setUp(self):
+        super().setUp()
+        self.tools = tempfile.mkdtemp(prefix="sorvel-signal-tools-")
+        self.addCleanup(shutil.rmtree, self.tools, True)
+
+    def test_a_signal_mid_render_leaves_no_file(self):
+        """A player that takes nothing holds the render after its first blocks are in the file;
+        then the signal comes."""
+        renderer = stand_in_player(self.tools, "exec sleep 600")
+        for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=sig.name):
+                out = self.path("long.wav")
+                existing = self.path("existing.wav")
+                with open(existing, "wb") as f:
+                    f.write(b"old")
+                proc = subprocess.Popen(
+                    [renderer, "--rate", "96000", "--bits", "24", "--channels", "2",
+                     "--seconds", "60", "--play", "-o", out], stderr=subprocess.PIPE,
+                    start_new_session=True)
+                deadline = time.monotonic() + 60
+                while written_bytes(proc.pid) < 4 << 20 and time.monotonic() < deadline:
+                    time.sleep(0.01)
+                self.assertGreaterEqual(written_bytes(proc.pid), 4 << 20)
+                os.kill(proc.pid, sig)
+                _, err = proc.communicate(timeout=60)
+                os.killpg(proc.pid, signal.SIGKILL)
+                self.assertEqual(proc.returncode, 130, err)
+                self.assertEqual(os.listdir(self.dir), ["existing.wav"])
+                os.unlink(existing)
+
+    def test_progress_on_a_terminal_only_and_not_with_quiet(self):
+        """A slow reader makes the render last about two seconds."""
+        renderer = stand_in_player(
+            self.tools, "while [ \"$(head -c 1048576 | wc -c)\" -gt 0 ]; do sleep 0.15; done")
+        args = [renderer, "--rate", "48000", "--bits", "16", "--seconds", "120", "--play"]
+        for quiet in (False, True):
+            with self.subTest(quiet=quiet):
+                leader, follower = pty.openpty()
+                proc = subprocess.Popen(args + (["--quiet"] if quiet else []), stderr=follower)
+                os.close(follower)
+                shown = b""
+                while True:
+                    try:
+                        chunk = os.read(leader, 4096)
+                    except OSError:
+                        break
+                    if not chunk:
+                        break
+                    shown += chunk
+                os.close(leader)
+                self.assertEqual(proc.wait(timeout=60), 0)
+                if quiet:
+                    self.assertEqual(shown, b"")
+                else:
+                    self.assertRegex(shown, rb"\rsorvel-render: \d+%, \d+:\d\d left")
+                    # cleared at the end: the last thing shown is a blank line, cursor at its start
+                    self.assertRegex(shown, rb"\r +\r$")
+        # Not a terminal: nothing.
+        result = subprocess.run(args, capture_output=True, timeout=60)
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+
+    def test_a_full_disk_leaves_nothing(self):
+        """A small tmpfs as root; /dev/full as a device written directly, and as standard output."""
+        if os.geteuid() == 0 and shutil.which("mount"):
+            mount = self.path("small")
+            os.mkdir(mount)
+            if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=1m", "tmpfs", mount]).returncode == 0:
+                self.addCleanup(subprocess.run, ["umount", mount])
+                out = os.path.join(mount, "big.wav")
+                result = render("--rate", "48000", "--bits", "16", "--seconds", "20", "-o", out)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn(b"No space left on device", result.stderr)
+                self.assertEqual(os.listdir(mount), [])
+        result = render("--rate", "48000", "--bits", "24", "--seconds", "2", "-o", "/dev/full")
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr.decode().splitlines(),
+                         ['sorvel-render: cannot write "/dev/full": No space left on device'])
+        with open("/dev/full", "wb") as full:
+            result = subprocess.run([RENDER, "--rate", "48000", "--seconds", "2", "-o", "-"],
+                                    stdout=full, stderr=subprocess.PIPE, timeout=60)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(b"cannot write to standard output: No space left on device", result.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
