@@ -76,14 +76,18 @@ int RenderSignal(const sorvel::SignalSpec& spec, const sorvel::RenderOptions& op
     return kUsageError;
   }
   sorvel::RemoveTemporariesOnInterrupt();
+  // The player starts first, to reach the sound server while the file is opened and the first
+  // block renders; the file takes each block first, so that it never waits on the player.
+  std::unique_ptr<sorvel::OutputSink> player;
+  if (options.play) player = sorvel::StartPlayerSink();
   std::vector<std::unique_ptr<sorvel::OutputSink>> sinks;
-  if (options.play) sinks.push_back(sorvel::StartPlayerSink());
   if (!options.output.empty()) {
     auto file =
         sorvel::OpenFileSink(options.output, header.size() + sorvel::DataBytes(spec.format));
     if (!file) return kWriteError;
     sinks.push_back(std::move(file));
   }
+  if (player) sinks.push_back(std::move(player));
   return sorvel::RenderToSinks(spec, sinks, options.quiet);
 }
 

@@ -119,8 +119,8 @@ class Refusals(Workspace):
     BAD = [
         (["--channels", "3"], "--channels"),
         (["--bits", "12"], "--bits"),
-        (["--rate", "48000"], "--rate"),
-        (["--seconds", "11"], "--seconds"),
+        (["--rate", "400000"], "--rate"),
+        (["--seconds", "11s"], "--seconds"),
         (["--seconds", "0"], "--seconds"),
         (["--freq-l", "abc"], "--freq-l"),
         (["--freq-r", "1e999"], "--freq-r"),

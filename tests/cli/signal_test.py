@@ -99,7 +99,7 @@ class FormatsReadBack(Workspace):
                     self.assertRegex(info, r"Format\s*: 0xFFFE => WAVE_FORMAT_EXTENSIBLE")
                     self.assertRegex(info, rf"Valid Bits\s*: {bits}\n")
                     self.assertRegex(info, r"Channel Mask\s*: 0x%d " % (4 if channels == 1 else 3))
-                    self.assertIn("IEEE_FLOAT" if is_float else "PCM", info)
+                    self.assertRegex(info, "format : " + ("IEEE float" if is_float else "pcm") + "\n")
 
                 if bits <= 16:
                     with wave.open(out, "rb") as w:
@@ -192,7 +192,7 @@ class Refusals(Workspace):
         (["--float", "--bits", "16"], "--bits"),
         (["--seconds", "0"], "--seconds"),
         (["--seconds", "1/2"], "--seconds"),
-        (["--seconds", "0.0001", "--rate", "8000"], "--seconds"),
+        (["--seconds", "0.00006", "--rate", "8000"], "--seconds"),  # 0.48 frames
         (["--seconds", "1", "--frames", "10"], "--frames"),
         (["--frames", "99999999999999999999"], "--frames"),
         (["--freq-l", "H2"], "--freq-l"),
@@ -281,8 +281,10 @@ class Interruptions(Workspace):
                     time.sleep(0.01)
                 self.assertGreaterEqual(written_bytes(proc.pid), 4 << 20)
                 os.kill(proc.pid, sig)
-                _, err = proc.communicate(timeout=60)
+                proc.wait(timeout=60)
+                # The stand-in player holds standard error open until it is ended too.
                 os.killpg(proc.pid, signal.SIGKILL)
+                _, err = proc.communicate(timeout=60)
                 self.assertEqual(proc.returncode, 130, err)
                 self.assertEqual(os.listdir(self.dir), ["existing.wav"])
                 os.unlink(existing)
