@@ -76,7 +76,7 @@ class FormatsReadBack(Workspace):
                 result = render(*args, "--freq-l", "1000", "-o", out)
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.assertEqual(result.stderr, b"")
-                header = 44 if bits <= 16 else (80 if is_float else 68)
+                header = 44 if bits <= 16 else 80  # EXTENSIBLE with a fact chunk
                 self.assertEqual(os.path.getsize(out), header + frames * channels * bits // 8)
 
                 soxi = subprocess.run(["soxi", out], capture_output=True, text=True, check=True)
