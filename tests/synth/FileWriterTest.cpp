@@ -187,5 +187,60 @@ TEST_F(FileWriterTest, DevicesAndFoldersAsTargets) {
   EXPECT_EQ(Listing(folder_), std::vector<std::string>{"plain"});
 }
 
+// The streaming writer: the target is untouched until Commit, which puts the whole file in place
+// keeping the replaced file's permission bits; giving up at any point leaves nothing.
+TEST_F(FileWriterTest, StreamingFileAppearsWholeOrNotAtAll) {
+  const fs::path target = folder_ / "long.wav";
+  Write(target, "old contents");
+  ::chmod(target.c_str(), 0640);
+  {
+    StreamingFile file;
+    ASSERT_EQ(file.Open(target, 2 * kNew.size()), 0);
+    ASSERT_EQ(file.Write(kNew), 0);
+    ASSERT_EQ(file.Write(kNew), 0);
+    EXPECT_EQ(Read(target), "old contents");
+    EXPECT_EQ(Listing(folder_), std::vector<std::string>{"long.wav"});
+    ASSERT_EQ(file.Commit(), 0);
+  }
+  EXPECT_EQ(Read(target), NewContents() + NewContents());
+  struct stat st {};
+  ::stat(target.c_str(), &st);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+  for (const bool discard : {true, false}) {
+    {
+      StreamingFile file;
+      ASSERT_EQ(file.Open(folder_ / "new.wav", kNew.size()), 0);
+      ASSERT_EQ(file.Write(kNew), 0);
+      if (discard) file.Discard();
+    }  // destroyed without Commit
+    EXPECT_EQ(Listing(folder_), std::vector<std::string>{"long.wav"}) << discard;
+  }
+}
+
+// No rewriting in place, which a failure midway would leave half done; devices are streamed.
+TEST_F(FileWriterTest, StreamingFileRefusesAFolderItCannotWriteAndStreamsToDevices) {
+  const fs::path target = folder_ / "tone.wav";
+  Write(target, "old contents");
+  ::chmod(target.c_str(), 0666);
+  ::chmod(folder_.c_str(), 0555);
+  EXPECT_EQ(AsUnprivileged([&] {
+              StreamingFile file;
+              return file.Open(target, kNew.size());
+            }),
+            EACCES);
+  EXPECT_EQ(Read(target), "old contents");
+
+  StreamingFile device;
+  ASSERT_EQ(device.Open("/dev/full", kNew.size()), 0);
+  EXPECT_EQ(device.Write(kNew), ENOSPC);
+  StreamingFile sink;
+  ASSERT_EQ(sink.Open("/dev/null", kNew.size()), 0);
+  ASSERT_EQ(sink.Write(kNew), 0);
+  EXPECT_EQ(sink.Commit(), 0);
+  StreamingFile folder;
+  EXPECT_EQ(folder.Open(folder_, 1), EISDIR);
+}
+
 }  // namespace
 }  // namespace sorvel
