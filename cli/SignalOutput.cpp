@@ -100,6 +100,13 @@ class AllSinks {
     }
     return anyLeft;
   }
+  // Bytes for the files alone: the player takes the sound and nothing after it.
+  bool WriteToFiles(std::span<const uint8_t> bytes) {
+    for (size_t i = 0; i < sinks_.size(); ++i) {
+      if (sinks_[i]->Essential() && !sinks_[i]->Write(bytes)) return false;
+    }
+    return true;
+  }
 
  private:
   std::vector<std::unique_ptr<OutputSink>>& sinks_;
@@ -158,6 +165,9 @@ int RenderToSinks(const SignalSpec& spec, std::vector<std::unique_ptr<OutputSink
         progress.Update(done);
       }
       if (writing.valid()) going = writing.get() && going;
+      // RIFF chunks are word-aligned: odd-sized data is followed by one zero byte.
+      static constexpr uint8_t kPad[1] = {0};
+      if (going && PadBytes(spec.format) != 0) going = all.WriteToFiles(kPad);
       complete = going;
     } catch (const std::exception& failure) {
       progress.Clear();

@@ -83,7 +83,8 @@ int RenderSignal(const sorvel::SignalSpec& spec, const sorvel::RenderOptions& op
   std::vector<std::unique_ptr<sorvel::OutputSink>> sinks;
   if (!options.output.empty()) {
     auto file =
-        sorvel::OpenFileSink(options.output, header.size() + sorvel::DataBytes(spec.format));
+        sorvel::OpenFileSink(options.output, header.size() + sorvel::DataBytes(spec.format) +
+                                                 sorvel::PadBytes(spec.format));
     if (!file) return kWriteError;
     sinks.push_back(std::move(file));
   }

@@ -47,6 +47,10 @@ std::vector<uint8_t> WaveHeader(const StreamFormat& format);
 // the largest uint64; 0 for a format no file can have).
 uint64_t DataBytes(const StreamFormat& format);
 
+// The zero byte (1) that follows odd-sized data, since RIFF chunks are word-aligned, or 0. The
+// header's RIFF size counts it; its data size does not.
+uint64_t PadBytes(const StreamFormat& format);
+
 struct SignalRenderOptions {
   std::optional<SimdLevel> simd;  // the kernels' instruction set; the best supported if unset
   int threads = 0;                // worker threads including the caller; 0 for one per core

@@ -81,12 +81,18 @@ uint64_t DataBytes(const StreamFormat& format) {
   return frames * frameSize;
 }
 
+uint64_t PadBytes(const StreamFormat& format) {
+  return DataBytes(format) & 1;
+}
+
 std::vector<uint8_t> WaveHeader(const StreamFormat& format) {
   if (!ValidFormat(format)) return {};
   const uint64_t dataBytes = DataBytes(format);
   const uint32_t headerSize = HeaderSize(format.encoding);
   // The RIFF size counts everything after its own field; a file beyond it cannot be described.
-  if (dataBytes > std::numeric_limits<uint32_t>::max() - (headerSize - 8)) return {};
+  const uint64_t padBytes = PadBytes(format);
+  const uint64_t room = std::numeric_limits<uint32_t>::max() - (headerSize - 8);
+  if (dataBytes > room || padBytes > room - dataBytes) return {};
 
   const uint16_t channels = static_cast<uint16_t>(format.channels);
   const uint16_t sampleBytes = static_cast<uint16_t>(BytesPerSample(format.encoding));
@@ -97,7 +103,7 @@ std::vector<uint8_t> WaveHeader(const StreamFormat& format) {
 
   HeaderBytes h;
   h.Tag("RIFF");
-  h.Word(static_cast<uint32_t>(headerSize - 8 + dataBytes));
+  h.Word(static_cast<uint32_t>(headerSize - 8 + dataBytes + padBytes));
   h.Tag("WAVE");
   h.Tag("fmt ");
   h.Word(extensible ? 40 : 16);

@@ -77,7 +77,9 @@ class FormatsReadBack(Workspace):
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.assertEqual(result.stderr, b"")
                 header = 44 if bits <= 16 else 80  # EXTENSIBLE with a fact chunk
-                self.assertEqual(os.path.getsize(out), header + frames * channels * bits // 8)
+                data = frames * channels * bits // 8
+                # RIFF chunks are word-aligned: odd-sized data is followed by a zero pad byte.
+                self.assertEqual(os.path.getsize(out), header + data + data % 2)
 
                 soxi = subprocess.run(["soxi", out], capture_output=True, text=True, check=True)
                 self.assertRegex(soxi.stdout, rf"Channels\s*: {channels}\n")
@@ -228,16 +230,17 @@ class Refusals(Workspace):
 
     def test_the_largest_file_is_accepted(self):
         """The limit is the file's, exactly: the message names it and one frame less is taken
-        (checked on standard output into a reader that stops at once)."""
+        (checked on standard output into a reader that stops at once). At 8-bit mono an odd
+        frame count would need a pad byte past the RIFF size's reach, so the limit is even."""
         result = render("--rate", "8000", "--frames", "4294967296", "-o", "-")
         limit = int(re.search(r"at most (\d+) frames", result.stderr.decode()).group(1))
-        self.assertEqual(limit, 2 ** 32 - 1 - 36)
+        self.assertEqual(limit, 2 ** 32 - 2 - 36)
         proc = subprocess.Popen([RENDER, "--rate", "8000", "--frames", str(limit), "-o", "-"],
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         header = proc.stdout.read(44)
         proc.kill()
         proc.communicate()
-        self.assertEqual(int.from_bytes(header[4:8], "little"), 2 ** 32 - 1)
+        self.assertEqual(int.from_bytes(header[4:8], "little"), 2 ** 32 - 2)
 
 
 def stand_in_player(folder, body):

@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
   }
   const std::vector<uint8_t> header = sorvel::WaveHeader(spec.format);
   if (header.empty()) return 2;
-  std::vector<uint8_t> data(sorvel::DataBytes(spec.format));
+  std::vector<uint8_t> data(sorvel::DataBytes(spec.format) + sorvel::PadBytes(spec.format));
   sorvel::SignalRenderer(spec).Next(spec.format.frames, data);
   FILE* file = std::fopen(argv[1], "wb");
   if (!file) return 1;

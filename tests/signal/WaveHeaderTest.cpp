@@ -24,12 +24,13 @@ std::string Tag(const std::vector<uint8_t>& h, size_t at) {
                      h.begin() + static_cast<ptrdiff_t>(at + 4));
 }
 
-// The window's formats keep the window's header, byte for byte.
+// The window's formats keep the window's header, byte for byte, at the frame counts the window
+// makes (whole seconds at an even rate, so never data that needs a pad byte).
 TEST(WaveHeaderTest, WindowFormatsHaveTheWindowsHeader) {
   for (int channels : {1, 2}) {
     for (SampleEncoding encoding : {SampleEncoding::kUnsigned8, SampleEncoding::kSigned16}) {
       for (int32_t rate : {22050, 44100}) {
-        for (int32_t frames : {0, 1, 66150, 1323000}) {
+        for (int32_t frames : {0, 22050, 66150, 1323000}) {
           const WaveFormat window{static_cast<uint16_t>(channels),
                                   static_cast<uint16_t>(BytesPerSample(encoding)), rate, frames};
           const WaveImage image(window);
@@ -75,7 +76,9 @@ TEST(WaveHeaderTest, FieldsOfEveryFormat) {
     const uint64_t data = DataBytes(format);
     EXPECT_EQ(data, uint64_t(c.frames) * blockAlign);
     EXPECT_EQ(Tag(h, 0), "RIFF");
-    EXPECT_EQ(Word(h, 4), c.size - 8 + data);
+    // Odd-sized data is followed by a pad byte that the RIFF size counts.
+    EXPECT_EQ(PadBytes(format), data % 2);
+    EXPECT_EQ(Word(h, 4), c.size - 8 + data + data % 2);
     EXPECT_EQ(Tag(h, 8), "WAVE");
     EXPECT_EQ(Tag(h, 12), "fmt ");
     EXPECT_EQ(Word(h, 16), c.formatTag == 1 ? 16u : 40u);
@@ -104,8 +107,8 @@ TEST(WaveHeaderTest, FieldsOfEveryFormat) {
   }
 }
 
-// The RIFF size counts the file less its first 8 bytes and must fit in 32 bits: the largest file
-// has 2^32 + 7 bytes. One frame more is refused.
+// The RIFF size counts the file less its first 8 bytes, pad byte included, and must fit in 32
+// bits: the largest file has at most 2^32 + 7 bytes. One frame more is refused.
 TEST(WaveHeaderTest, FilesPastFourGibibytesAreRefused) {
   struct Case {
     SampleEncoding encoding;
@@ -117,11 +120,13 @@ TEST(WaveHeaderTest, FilesPastFourGibibytesAreRefused) {
         Case{SampleEncoding::kSigned24, 2, 80}, Case{SampleEncoding::kSigned24, 1, 80},
         Case{SampleEncoding::kFloat32, 1, 80}, Case{SampleEncoding::kSigned32, 2, 80}}) {
     const uint64_t frameSize = uint64_t(c.channels) * BytesPerSample(c.encoding);
-    const int64_t largest = static_cast<int64_t>((0xFFFFFFFFull - (c.header - 8)) / frameSize);
+    const uint64_t room = 0xFFFFFFFFull - (c.header - 8);
+    int64_t largest = static_cast<int64_t>(room / frameSize);
+    if (largest * frameSize % 2 == 1 && largest * frameSize == room) --largest;
     const std::vector<uint8_t> h = WaveHeader({48000, c.channels, c.encoding, largest});
     ASSERT_EQ(h.size(), c.header);
     EXPECT_LE(Word(h, 4), 0xFFFFFFFFu);
-    EXPECT_EQ(uint64_t(Word(h, 4)), c.header - 8 + largest * frameSize);
+    EXPECT_EQ(uint64_t(Word(h, 4)), c.header - 8 + largest * frameSize + largest * frameSize % 2);
     EXPECT_TRUE(WaveHeader({48000, c.channels, c.encoding, largest + 1}).empty());
     EXPECT_TRUE(WaveHeader({192000, c.channels, c.encoding, int64_t{1} << 40}).empty());
     EXPECT_TRUE(

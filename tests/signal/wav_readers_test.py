@@ -26,11 +26,14 @@ ENCODINGS = {
     "f32": (32, "Floating Point PCM", 2**-24),
 }
 
+# The PCM header of 8 and 16 bits; WAVE_FORMAT_EXTENSIBLE with its fact chunk for the others.
+HEADER_SIZE = {"u8": 44, "s16": 44, "s24": 80, "s32": 80, "f32": 80}
+
 CASES = [
     (rate, channels, encoding, frames)
     for encoding in ENCODINGS
     for rate, channels, frames in [(8000, 1, 4000), (48000, 2, 4800), (384000, 2, 3841),
-                                   (22050, 1, 2206)]
+                                   (22050, 1, 2206), (8000, 1, 4001)]
 ]
 
 
@@ -78,10 +81,17 @@ class WavReadersTest(unittest.TestCase):
 
     def test_sndfile_reads_every_header_without_a_warning(self):
         for rate, channels, encoding, frames in CASES:
-            if frames % 2 and channels == 1 and encoding in ("u8", "s24"):
-                continue  # odd-length data, which RIFF would pad (see WaveHeader)
             with self.subTest(rate=rate, channels=channels, encoding=encoding):
-                info = run("sndfile-info", self.write(rate, channels, encoding, frames))
+                path = self.write(rate, channels, encoding, frames)
+                info = run("sndfile-info", path)
+                # libsndfile notes every odd-sized data chunk, sox's own files too, even when the
+                # pad byte RIFF asks for follows it, as it does here (counted by the RIFF size).
+                odd = "*** 'data' chunk should be an even number of bytes in length.\n"
+                data = frames * channels * ENCODINGS[encoding][0] // 8
+                if data % 2:
+                    self.assertEqual(os.path.getsize(path), HEADER_SIZE[encoding] + data + 1)
+                    self.assertIn(f"RIFF : {HEADER_SIZE[encoding] - 8 + data + 1}\n", info)
+                    info = info.replace(odd, "")
                 self.assertNotIn("***", info)
                 self.assertIn(f"Sample Rate : {rate}\n", info)
                 self.assertIn(f"Frames      : {frames}\n", info)
