@@ -5,6 +5,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -15,6 +16,7 @@
 #include "FastKernels.h"
 #include "SampleRule.h"
 #include "SignalSources.h"
+#include "WorkerPool.h"
 #include "kernels/KernelBounds.h"
 
 namespace sorvel {
@@ -188,6 +190,25 @@ void PackSamples(int bytes, const int32_t* left, const int32_t* right, int chann
   }
 }
 
+bool SameBits(double a, double b) {
+  return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+}
+
+// Whether channel 1 of a stereo spec stores the same samples as channel 0: the same tone or sweep
+// to the bit (a sign of zero included), without dither, which differs by channel, and not noise,
+// whose streams do. Fades and the encoding are the spec's, the same for both.
+bool RightCopiesLeft(const SignalSpec& spec) {
+  const ChannelSignal& l = spec.channel[0];
+  const ChannelSignal& r = spec.channel[1];
+  const bool sameHarmonics = std::equal(std::begin(l.harm), std::end(l.harm), std::begin(r.harm),
+                                        std::end(r.harm), SameBits);
+  const bool deterministic = l.kind == SignalKind::kTone || l.kind == SignalKind::kExpSweep ||
+                             l.kind == SignalKind::kLinearSweep;
+  return spec.format.channels == 2 && !spec.tpdfDither && deterministic && l.kind == r.kind &&
+         l.wave == r.wave && SameBits(l.freq, r.freq) && SameBits(l.endFreq, r.endFreq) &&
+         SameBits(l.amp, r.amp) && sameHarmonics;
+}
+
 // F of one frame, or of consecutive frames, of a sweep or white noise, which any block computes on
 // its own.
 void IndependentSourceValues(const ChannelPlan& plan, int64_t first, int64_t n, double* out) {
@@ -201,17 +222,22 @@ void IndependentSourceValues(const ChannelPlan& plan, int64_t first, int64_t n, 
 }  // namespace
 
 struct SignalRenderer::Impl {
-  explicit Impl(const SignalSpec& s, const SignalRenderOptions& options) : spec(s) {
+  explicit Impl(const SignalSpec& s, const SignalRenderOptions& options)
+      : spec(s), pool(options.threads > 0 ? options.threads : DefaultThreadCount()) {
     CheckFormat(spec.format);
     simd = options.simd.value_or(BestSimdLevel());
     if (!SimdLevelSupported(simd)) simd = BestSimdLevel();
-    threads = options.threads > 0 ? options.threads : DefaultThreadCount();
     channels = spec.format.channels;
+    copyLeft = RightCopiesLeft(spec);
+    const int64_t segment = std::min(std::max<int64_t>(spec.format.frames, 1), kSegmentFrames);
     for (int c = 0; c < channels; ++c) {
       plans[c].emplace(spec, c);
       PrepareFast(c);
       if (spec.channel[c].kind == SignalKind::kPinkNoise) {
         pink[c].emplace(spec.format.rate, spec.seed, c);
+        // Left uninitialised: every value is written before it is read, and zeroing megabytes
+        // that are overwritten at once costs a short render more than its pink noise does.
+        pinkValues[c].reset(new double[static_cast<size_t>(segment)]);
       }
     }
     rule = RuleOf(spec.format.encoding);
@@ -327,6 +353,11 @@ struct SignalRenderer::Impl {
     double source[kChunkFrames];
     int64_t reference = 0;
     for (int c = 0; c < channels; ++c) {
+      if (c == 1 && copyLeft) {
+        std::memcpy(samples[1], samples[0], sizeof(int32_t) * static_cast<size_t>(n));
+        reference *= 2;
+        break;
+      }
       const ChannelPlan& plan = *plans[c];
       const double* f = nullptr;
       switch (plan.signal().kind) {
@@ -334,7 +365,7 @@ struct SignalRenderer::Impl {
           ToneSamples(c, first, n, samples[c]);
           break;
         case SignalKind::kPinkNoise:
-          f = pinkValues[c].data() + pinkAt;
+          f = pinkValues[c].get() + pinkAt;
           SourceSamples(c, first, n, f, samples[c]);
           break;
         default:
@@ -361,29 +392,40 @@ struct SignalRenderer::Impl {
     const size_t frameSize = FrameSize();
     while (frames > 0) {
       const int64_t segment = std::min(frames, kSegmentFrames);
-      for (int c = 0; c < channels; ++c) {
-        if (!pink[c]) continue;
-        pinkValues[c].resize(static_cast<size_t>(segment));
-        pink[c]->Next(segment, pinkValues[c].data());
-      }
+      MakePink(segment);
       const int64_t first = done;
       const int64_t chunks = (segment + kChunkFrames - 1) / kChunkFrames;
       std::atomic<int64_t> next{0};
-      const auto work = [&] {
+      const auto work = [&](int) {
         for (int64_t k; (k = next.fetch_add(1)) < chunks;) {
           const int64_t at = k * kChunkFrames;
           const int32_t n = static_cast<int32_t>(std::min<int64_t>(kChunkFrames, segment - at));
           RenderChunk(first + at, n, at, out + static_cast<size_t>(at) * frameSize);
         }
       };
-      {
-        std::vector<std::jthread> helpers;
-        for (int t = 1; t < std::min<int64_t>(threads, chunks); ++t) helpers.emplace_back(work);
-        work();
+      if (chunks == 1) {
+        work(0);
+      } else {
+        pool.Run(work);
       }
       done += segment;
       frames -= segment;
       out += static_cast<size_t>(segment) * frameSize;
+    }
+  }
+
+  // The pink noise of the next `frames` frames (<= kSegmentFrames), each channel's on a thread of
+  // its own: the filter is sequential within a channel, but the channels are independent.
+  void MakePink(int64_t frames) {
+    const auto make = [&](int c) { pink[c]->Next(frames, pinkValues[c].get()); };
+    if (channels == 2 && pink[0] && pink[1] && pool.Size() > 1) {
+      pool.Run([&](int t) {
+        if (t < 2) make(t);
+      });
+      return;
+    }
+    for (int c = 0; c < channels; ++c) {
+      if (pink[c]) make(c);
     }
   }
 
@@ -393,14 +435,15 @@ struct SignalRenderer::Impl {
   static constexpr int64_t kSegmentFrames = 1 << 18;
 
   SignalSpec spec;
+  WorkerPool pool;
   SimdLevel simd = SimdLevel::kSse2;
-  int threads = 1;
   int channels = 1;
+  bool copyLeft = false;  // channel 1's samples are channel 0's
   EncodingRule rule;
   std::optional<ChannelPlan> plans[2];
   FastChannel fast[2];
   std::optional<PinkNoise> pink[2];
-  std::vector<double> pinkValues[2];
+  std::unique_ptr<double[]> pinkValues[2];  // kSegmentFrames at most
   int64_t done = 0;
   std::atomic<int64_t> referenceSamples{0};
 };
