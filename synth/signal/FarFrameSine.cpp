@@ -2,6 +2,7 @@
 #include "FarFrameSine.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -23,10 +24,54 @@ struct WindowCache {
   InverseTwoPiWindow window;
 };
 
+// The reference's argument x = fl64(m step) as +-N 2^E, N its 64-bit significand, formed in
+// integers: with step = +-S 2^e (S its significand), |m step| = P 2^e for the exact 128-bit
+// P = |m| S, and x is P rounded to 64 significant bits, to nearest with ties to even, as the x87
+// multiplication rounds (in the extended precision the reference runs in; no product of a frame
+// and a step near 2 pi underflows or overflows, and Prepare leaves tiny steps to the reference).
+// It gives the same N and E as the x87 product read back from memory, without the stall of
+// loading from a 10-byte store, which took most of the time of a far frame.
+struct ExtendedProduct {
+  uint64_t significand = 0;
+  int exponent = 0;
+};
+
+inline ExtendedProduct RoundedProduct(uint64_t m, uint64_t s, int e) {
+  using uint128 = unsigned __int128;
+  const uint128 p = uint128{m} * s;
+  const uint64_t high = static_cast<uint64_t>(p >> 64), low = static_cast<uint64_t>(p);
+  if (high == 0) {
+    // Exact: normalised to a leading 1 (a product of 0 stays 0, whose turn is 0 at any exponent).
+    const int zeros = low == 0 ? 0 : std::countl_zero(low);
+    return {low << zeros, e - zeros};
+  }
+  const int dropped = 64 - std::countl_zero(high);  // 1 .. 64 bits below the significand
+  uint64_t n = static_cast<uint64_t>(p >> dropped);
+  const uint128 rest = p & ((uint128{1} << dropped) - 1);
+  const uint128 half = uint128{1} << (dropped - 1);
+  if (rest > half || (rest == half && (n & 1) != 0)) {
+    if (++n == 0) return {uint64_t{1} << 63, e + dropped + 1};  // rounded up to the next power
+  }
+  return {n, e + dropped};
+}
+
+using StepBits = FarFrameSine::Step;
+
+// A step's significand, exponent (as in RoundedProduct) and sign.
+StepBits BitsOf(long double step) {
+  StepBits bits;
+  uint16_t signAndExponent;
+  std::memcpy(&bits.significand, &step, sizeof bits.significand);
+  std::memcpy(&signAndExponent, reinterpret_cast<const unsigned char*>(&step) + 8,
+              sizeof signAndExponent);
+  bits.exponent = std::max(signAndExponent & 0x7FFF, 1) - 16383 - 63;
+  bits.negative = (signAndExponent & 0x8000) != 0;
+  return bits;
+}
+
 // The sine of the reference's argument x = fl64(m step), m = k i as an int64.
 //
-// The argument. The reference forms x in extended precision; so does this, by the same x87
-// multiplication, and reads its 64-bit significand N and exponent: x = +-N 2^E exactly. Its
+// The argument. x = +-N 2^E exactly, from RoundedProduct. Its
 // fraction of a turn, TurnsOfWindow(N) with the window of 1 / (2 pi) for E (Turns.h; kept while
 // E stays the same, as it does for long runs of frames), negated for x < 0, lies within 2^-127 of
 // the exact turn t, whatever the magnitude of x.
@@ -49,21 +94,15 @@ struct WindowCache {
 //
 // The reduced argument of x = fl64(m step), with the sign of its half turn folded in:
 // (-1)^n r, whose polynomial, odd in r bit for bit, is (-1)^n times r's. NaN beyond the table.
-double ReducedArgument(int64_t m, long double step, WindowCache& cache) {
-  // x = 0 has the significand 0, whose turn is 0 at any exponent: no case of its own.
-  const long double x = static_cast<long double>(m) * step;
-  uint64_t significand;
-  uint16_t signAndExponent;
-  std::memcpy(&significand, &x, sizeof significand);
-  std::memcpy(&signAndExponent, reinterpret_cast<const unsigned char*>(&x) + 8,
-              sizeof signAndExponent);
-  const int exponent = (signAndExponent & 0x7FFF) - 16383 - 63;
-  if (exponent != cache.exponent) {
-    if (exponent > kMaxTurnsExponent) return NAN;
-    cache = {exponent, InverseTwoPiBits(exponent)};
+double ReducedArgument(int64_t m, const StepBits& step, WindowCache& cache) {
+  const uint64_t magnitude = m < 0 ? 0 - static_cast<uint64_t>(m) : static_cast<uint64_t>(m);
+  const ExtendedProduct x = RoundedProduct(magnitude, step.significand, step.exponent);
+  if (x.exponent != cache.exponent) {
+    if (x.exponent > kMaxTurnsExponent) return NAN;
+    cache = {x.exponent, InverseTwoPiBits(x.exponent)};
   }
-  Turns128 turns = TurnsOfWindow(significand, cache.window);
-  if (signAndExponent & 0x8000) turns = NegatedTurns(turns);
+  Turns128 turns = TurnsOfWindow(x.significand, cache.window);
+  if (step.negative != (m < 0)) turns = NegatedTurns(turns);
   const uint64_t n = ((turns.high >> 62) + 1) >> 1;  // 0, 1 or 2
   const int64_t d = static_cast<int64_t>(turns.high - ((n & 1) << 63));
   const double r = static_cast<double>(d) * kTwoPiOver2To64;
@@ -77,8 +116,11 @@ std::optional<FarFrameSine> FarFrameSine::Prepare(const ChannelTone& tone, Sampl
       !std::isfinite(tone.amp)) {
     return std::nullopt;
   }
+  // Steps so small that a product could be subnormal, which no frequency gives, are left to the
+  // reference: RoundedProduct rounds as for normal numbers.
+  if (tone.phaseStep != 0 && std::fabs(tone.phaseStep) < 0x1p-16000L) return std::nullopt;
   FarFrameSine sine;
-  sine.step_ = tone.phaseStep;
+  sine.step_ = BitsOf(tone.phaseStep);
   double weights = 0, signedWeights = 0;
   for (int k = 0; k < kHarmonicCount; ++k) {
     sine.weights_[k] = tone.harm[k];

@@ -14,6 +14,13 @@ namespace sorvel {
 
 class FarFrameSine {
  public:
+  // The phase step as +-significand x 2^exponent, significand its 64 bits.
+  struct Step {
+    uint64_t significand = 0;
+    int exponent = 0;
+    bool negative = false;
+  };
+
   // For a sine (wkSin) with a finite step and level, at the scale of an encoding; nullopt for any
   // other tone, and where long double is not the x87 format the proof assumes.
   static std::optional<FarFrameSine> Prepare(const ChannelTone& tone, SampleScale scale);
@@ -26,7 +33,7 @@ class FarFrameSine {
 
  private:
   FarFrameSine() = default;
-  long double step_ = 0;
+  Step step_;
   double weights_[kHarmonicCount] = {};
   int harmonics_[kHarmonicCount] = {};  // those of weight other than 0, k - 1
   int harmonicCount_ = 0;
