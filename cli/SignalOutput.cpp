@@ -10,6 +10,8 @@
 #include <exception>
 #include <future>
 #include <iostream>
+#include <memory>
+#include <span>
 
 #include "FileWriter.h"
 #include "Player.h"
@@ -20,9 +22,18 @@ namespace sorvel {
 namespace {
 
 constexpr int kWriteError = 1;
-// Blocks of a few MiB: large enough that the writes run at the disk's pace, small enough that
-// memory stays bounded and --play starts at once.
-constexpr size_t kBlockBytes = size_t{4} << 20;
+// Blocks of 1 MiB: large enough that a write costs little per byte, small enough that rendering
+// the next block overlaps writing this one even for a render of a few seconds, and that memory
+// stays bounded. The first blocks are smaller, so that the output (and --play) starts at once.
+constexpr size_t kBlockBytes = size_t{1} << 20;
+constexpr size_t kFirstBlockBytes = size_t{64} << 10;
+
+// Frames of block `index` (from 0): the first of kFirstBlockBytes, each next one twice as large
+// up to kBlockBytes, a whole number of frames and at least one.
+int64_t BlockFrames(int64_t index, size_t frameSize) {
+  const size_t bytes = kFirstBlockBytes << std::min<int64_t>(index, 8);
+  return std::max<int64_t>(1, static_cast<int64_t>(std::min(bytes, kBlockBytes) / frameSize));
+}
 
 class FileSink : public OutputSink {
  public:
@@ -148,19 +159,22 @@ int RenderToSinks(const SignalSpec& spec, std::vector<std::unique_ptr<OutputSink
       SignalRenderer renderer(spec);
       const size_t frameSize = static_cast<size_t>(spec.format.channels) *
                                static_cast<size_t>(BytesPerSample(spec.format.encoding));
-      const int64_t blockFrames = std::max<int64_t>(1, kBlockBytes / frameSize);
-      std::vector<uint8_t> blocks[2];
+      // Left uninitialised: zeroing what the renderer overwrites at once is pure cost.
+      const size_t blockBytes = static_cast<size_t>(BlockFrames(INT64_MAX, frameSize)) * frameSize;
+      const std::unique_ptr<uint8_t[]> blocks[2] = {
+          std::unique_ptr<uint8_t[]>(new uint8_t[blockBytes]),
+          std::unique_ptr<uint8_t[]>(new uint8_t[blockBytes])};
       // Each block is written while the next one renders.
       std::future<bool> writing;
       bool going = all.Write(WaveHeader(spec.format));
       for (int64_t done = 0, i = 0; going && done < spec.format.frames; ++i) {
-        const int64_t n = std::min(blockFrames, spec.format.frames - done);
-        std::vector<uint8_t>& block = blocks[i % 2];
-        block.resize(static_cast<size_t>(n) * frameSize);
-        renderer.Next(n, block);
+        const int64_t n = std::min(BlockFrames(i, frameSize), spec.format.frames - done);
+        const std::span<const uint8_t> block(blocks[i % 2].get(),
+                                             static_cast<size_t>(n) * frameSize);
+        renderer.Next(n, {blocks[i % 2].get(), block.size()});
         if (writing.valid()) going = writing.get();
         if (!going) break;
-        writing = std::async(std::launch::async, [&all, &block] { return all.Write(block); });
+        writing = std::async(std::launch::async, [&all, block] { return all.Write(block); });
         done += n;
         progress.Update(done);
       }
