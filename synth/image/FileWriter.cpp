@@ -218,6 +218,7 @@ StreamingFile::~StreamingFile() {
 
 int StreamingFile::Open(const std::string& path, uint64_t size) {
   Discard();
+  written_ = 0;
   target_ = ResolveLinks(path);
   mode_t mode = NewFileMode();
   struct stat st {};
@@ -268,8 +269,18 @@ int StreamingFile::Open(const std::string& path, uint64_t size) {
 int StreamingFile::Write(std::span<const uint8_t> bytes) {
   if (fd_ < 0) return EBADF;
   const int error = WriteAll(fd_, bytes);
-  if (error != 0) Discard();
-  return error;
+  if (error != 0) {
+    Discard();
+    return error;
+  }
+  // Starts writing the bytes to disk now, without waiting, so that the disk works while the rest
+  // of the file is made and Commit's fsync finds little left to do. Errors show in that fsync.
+  if (!stream_) {
+    ::sync_file_range(fd_, static_cast<off_t>(written_), static_cast<off_t>(bytes.size()),
+                      SYNC_FILE_RANGE_WRITE);
+  }
+  written_ += bytes.size();
+  return 0;
 }
 
 int StreamingFile::Commit() {

@@ -47,6 +47,7 @@ class StreamingFile {
   int fd_ = -1;
   bool stream_ = false;          // a pipe or a device, written directly
   bool nameless_ = false;        // opened with O_TMPFILE
+  uint64_t written_ = 0;         // bytes written so far
   std::string target_;           // the path the file gets, through any symbolic links
   std::vector<char> temporary_;  // the temporary's name, NUL-terminated; empty while it has none
 };
