@@ -266,8 +266,8 @@ class Interruptions(Workspace):
         self.addCleanup(shutil.rmtree, self.tools, True)
 
     def test_a_signal_mid_render_leaves_no_file(self):
-        """A player that takes nothing holds the render after its first blocks are in the file;
-        then the signal comes."""
+        """A player that takes nothing holds the render after its first block (64 KiB) is in
+        the file; then the signal comes."""
         renderer = stand_in_player(self.tools, "exec sleep 600")
         for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
             with self.subTest(signal=sig.name):
@@ -280,9 +280,9 @@ class Interruptions(Workspace):
                      "--seconds", "60", "--play", "-o", out], stderr=subprocess.PIPE,
                     start_new_session=True)
                 deadline = time.monotonic() + 60
-                while written_bytes(proc.pid) < 4 << 20 and time.monotonic() < deadline:
+                while written_bytes(proc.pid) < 64 << 10 and time.monotonic() < deadline:
                     time.sleep(0.01)
-                self.assertGreaterEqual(written_bytes(proc.pid), 4 << 20)
+                self.assertGreaterEqual(written_bytes(proc.pid), 64 << 10)
                 os.kill(proc.pid, sig)
                 proc.wait(timeout=60)
                 # The stand-in player holds standard error open until it is ended too.
