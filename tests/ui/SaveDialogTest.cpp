@@ -133,7 +133,15 @@ class SaveDialogTest : public QObject {
                      header->sectionViewportPosition(column) + header->sectionSize(column),
                  qPrintable(title + " runs past the visible list"));
       }
-      // A person may still make the dialog narrower; the list then scrolls.
+      // A person may still make the dialog narrower; the list then scrolls. On a loaded machine
+      // the folder may finish listing (and widen the dialog to fit) only now: wait for that first,
+      // as a person would only narrow a dialog they see settled.
+      int width = dialog->width();
+      for (int unchanged = 0; unchanged < 6;) {
+        QTest::qWait(50);
+        unchanged = dialog->width() == width ? unchanged + 1 : 0;
+        width = dialog->width();
+      }
       const int narrower = dialog->width() - 100;
       dialog->resize(narrower, dialog->height());
       QTest::qWait(50);
