@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "WorkerPool.h"
 
+#include <exception>
+
 namespace sorvel {
 
 WorkerPool::WorkerPool(int threads) {
@@ -25,10 +27,18 @@ void WorkerPool::Run(const std::function<void(int)>& job) {
     ++generation_;
   }
   wake_.notify_all();
-  job(0);
+  // The helpers use the job until they are done: wait for them even when the caller's part
+  // throws, then pass that on.
+  std::exception_ptr failure;
+  try {
+    job(0);
+  } catch (...) {
+    failure = std::current_exception();
+  }
   std::unique_lock lock(mutex_);
   finished_.wait(lock, [this] { return running_ == 0; });
   job_ = nullptr;
+  if (failure) std::rethrow_exception(failure);
 }
 
 void WorkerPool::Serve(int thread) {

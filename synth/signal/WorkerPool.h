@@ -24,7 +24,8 @@ class WorkerPool {
   int Size() const { return static_cast<int>(helpers_.size()) + 1; }
 
   // Runs job(t) on every thread t = 0 .. Size() - 1 at once, t = 0 on the caller, and returns
-  // when all have returned. job must not throw.
+  // when all have returned, rethrowing what the caller's part threw. Only the caller's part may
+  // throw.
   void Run(const std::function<void(int)>& job);
 
  private:
