@@ -254,6 +254,14 @@ def stand_in_player(folder, body):
     return renderer
 
 
+def end_group(proc):
+    try:
+        os.killpg(proc.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    proc.communicate()
+
+
 def written_bytes(pid):
     with open(f"/proc/{pid}/io") as f:
         return int(re.search(r"wchar: (\d+)", f.read()).group(1))
@@ -279,6 +287,8 @@ class Interruptions(Workspace):
                     [renderer, "--rate", "96000", "--bits", "24", "--channels", "2",
                      "--seconds", "60", "--play", "-o", out], stderr=subprocess.PIPE,
                     start_new_session=True)
+                # Whatever fails below, neither the renderer nor its player outlives the test.
+                self.addCleanup(end_group, proc)
                 deadline = time.monotonic() + 60
                 while written_bytes(proc.pid) < 64 << 10 and time.monotonic() < deadline:
                     time.sleep(0.01)
