@@ -520,6 +520,19 @@ class Identity(Workspace):
         percent = {v["value_percent"] for v in stream["volume"].values()}
         self.assertEqual(percent, {volume}, what)
 
+    def assertVolumeApplied(self, process, volume, what):
+        """The newest stream of `process` takes `volume`. WirePlumber restores a stream's volume a
+        moment after the stream appears (pipewire-pulse may list it at 0% until then), so the
+        volume is read until it is right or two seconds have passed."""
+        deadline = time.monotonic() + 2
+        stream = self.await_stream(process)
+        while time.monotonic() < deadline:
+            if {v["value_percent"] for v in stream["volume"].values()} == {volume}:
+                break
+            time.sleep(0.05)
+            stream = self.await_stream(process)
+        self.assertVolume(stream, volume, what)
+
     def test_mixer_volume_applies_on_the_next_play(self):
         with Recording():  # the recorder's own entries exist before the baseline
             pass
@@ -538,13 +551,12 @@ class Identity(Workspace):
                     self.assertEqual(process.stdout.readline().strip(), "finished")
                     process.stdin.write("\n")
                     process.stdin.flush()
-                    self.assertVolume(self.await_stream(process), volume, "the probe's next play")
+                    self.assertVolumeApplied(process, volume, "the probe's next play")
                 self.finish(process)
                 for follower in ("render", "probe"):
                     with Recording() as recording:
                         following = self.play(follower, self.short)
-                        self.assertVolume(self.await_stream(following), volume,
-                                          f"{follower} after {player}")
+                        self.assertVolumeApplied(following, volume, f"{follower} after {player}")
                         self.finish(following)
                     level = rms(sounding(recording.samples)) / rms(as_stereo(Image(self.short)))
                     self.assertAlmostEqual(level / linear, 1, delta=0.03)
