@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "FastRender.h"
+#include "MedianBench.h"
 #include "ToneSettings.h"
 
 namespace sorvel {
@@ -60,50 +61,24 @@ void Fast(benchmark::State& state, const TWaveParams& p, FastRenderOptions optio
   state.counters["threads"] = stats.threads;
 }
 
-// Keeps the medians to print their ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.aggregate_name == "median") medians_[run.run_name.function_name] = Millis(run);
-    }
-    ConsoleReporter::ReportRuns(runs);
+// Each tone's reference against its fast build, and every tone against the ordinary worst case.
+void PrintRatios(const std::map<std::string, double>& medians) {
+  for (const auto& [name, median] : medians) {
+    if (name.rfind("reference/", 0) != 0) continue;
+    const std::string tone = name.substr(std::string("reference/").size());
+    const auto fast = medians.find("fast/" + tone);
+    if (fast == medians.end()) continue;
+    std::printf("%-24s reference median %9.2f ms, fast median %7.2f ms, reference / fast = %.0f\n",
+                tone.c_str(), median, fast->second, median / fast->second);
   }
-
-  void PrintRatios() const {
-    for (const auto& [name, median] : medians_) {
-      if (name.rfind("reference/", 0) != 0) continue;
-      const std::string tone = name.substr(std::string("reference/").size());
-      const auto fast = medians_.find("fast/" + tone);
-      if (fast == medians_.end()) continue;
-      std::printf(
-          "%-24s reference median %9.2f ms, fast median %7.2f ms, reference / fast = %.0f\n",
-          tone.c_str(), median, fast->second, median / fast->second);
-    }
-    // Every tone against the ordinary worst case, the yardstick of a freeze-free build.
-    const auto yardstick = medians_.find("fast/worst");
-    if (yardstick == medians_.end()) return;
-    for (const auto& [name, median] : medians_) {
-      if (name.rfind("fast/worst/", 0) != 0 && name.rfind("fast/high/", 0) != 0) continue;
-      std::printf("%-32s fast median %7.2f ms = %.2f x fast/worst\n", name.c_str(), median,
-                  median / yardstick->second);
-    }
+  // The ordinary worst case is the yardstick of a freeze-free build.
+  const auto yardstick = medians.find("fast/worst");
+  if (yardstick == medians.end()) return;
+  for (const auto& [name, median] : medians) {
+    if (name.rfind("fast/worst/", 0) != 0 && name.rfind("fast/high/", 0) != 0) continue;
+    std::printf("%-32s fast median %7.2f ms = %.2f x fast/worst\n", name.c_str(), median,
+                median / yardstick->second);
   }
-
- private:
-  static double Millis(const Run& run) {
-    return run.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(benchmark::kMillisecond) /
-           benchmark::GetTimeUnitMultiplier(run.time_unit);
-  }
-  std::map<std::string, double> medians_;
-};
-
-// Wall-clock time (the fast build runs on every core), medians of repeated runs.
-benchmark::internal::Benchmark* Measured(benchmark::internal::Benchmark* b, int repetitions) {
-  return b->Unit(benchmark::kMillisecond)
-      ->UseRealTime()
-      ->Repetitions(repetitions)
-      ->ReportAggregatesOnly(true);
 }
 
 void Register() {
@@ -144,12 +119,5 @@ void Register() {
 }  // namespace sorvel
 
 int main(int argc, char** argv) {
-  sorvel::Register();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  sorvel::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
-  benchmark::Shutdown();
-  return 0;
+  return sorvel::RunBenchmarks(argc, argv, sorvel::Register, sorvel::PrintRatios);
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "MedianBench.h"
 #include "SignalRenderer.h"
 
 namespace sorvel {
@@ -79,37 +80,12 @@ void Reference(benchmark::State& state, const SignalSpec& spec) {
   for (auto _ : state) benchmark::DoNotOptimize(RenderSignalReference(spec));
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.aggregate_name == "median") {
-        medians_[run.run_name.function_name] =
-            run.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(benchmark::kMillisecond) /
-            benchmark::GetTimeUnitMultiplier(run.time_unit);
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  void PrintRatios() const {
-    const auto reference = medians_.find("reference/sine/s24");
-    const auto fast = medians_.find("fast/sine/s24");
-    if (reference == medians_.end() || fast == medians_.end()) return;
-    std::printf(
-        "sine/s24: reference median %.1f ms, fast median %.2f ms, reference / fast = %.0f\n",
-        reference->second, fast->second, reference->second / fast->second);
-  }
-
- private:
-  std::map<std::string, double> medians_;
-};
-
-benchmark::internal::Benchmark* Measured(benchmark::internal::Benchmark* b, int repetitions) {
-  return b->Unit(benchmark::kMillisecond)
-      ->UseRealTime()
-      ->Repetitions(repetitions)
-      ->ReportAggregatesOnly(true);
+void PrintRatios(const std::map<std::string, double>& medians) {
+  const auto reference = medians.find("reference/sine/s24");
+  const auto fast = medians.find("fast/sine/s24");
+  if (reference == medians.end() || fast == medians.end()) return;
+  std::printf("sine/s24: reference median %.1f ms, fast median %.2f ms, reference / fast = %.0f\n",
+              reference->second, fast->second, reference->second / fast->second);
 }
 
 void Register() {
@@ -152,12 +128,5 @@ void Register() {
 }  // namespace sorvel
 
 int main(int argc, char** argv) {
-  sorvel::Register();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  sorvel::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
-  benchmark::Shutdown();
-  return 0;
+  return sorvel::RunBenchmarks(argc, argv, sorvel::Register, sorvel::PrintRatios);
 }
