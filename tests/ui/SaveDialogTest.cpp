@@ -111,6 +111,38 @@ class SaveDialogTest : public QObject {
     QCOMPARE(QToolTip::text(), w.main.Ed_FreqL->toolTip());
   }
 
+  // A whole path typed to a new file finds nothing to suggest; the folder's listing that comes in
+  // after the dialog has saved the file, and whatever else asks the completer to complete then,
+  // opens no list over the main window.
+  void lateListingOpensNoList() {
+    Folder folder;
+    Windows w;
+    const QString path = folder.dir.filePath("late.wav");
+    QCompleter* completer = nullptr;
+    QFileSystemModel* model = nullptr;
+    WithSaveDialog(w, folder, [&](QFileDialog* dialog) {
+      auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+      QVERIFY(name && name->completer());
+      completer = name->completer();
+      model = qobject_cast<QFileSystemModel*>(completer->model());
+      QVERIFY(model);
+      name->setFocus();
+      name->clear();
+      QTest::keyClicks(name, path);
+      QVERIFY(!completer->popup()->isVisible());
+      QTest::keyClick(name, Qt::Key_Return);
+      QTRY_VERIFY(!dialog->isVisible());
+    });
+    QVERIFY(completer && model);
+    QTRY_VERIFY(model->index(path).isValid());
+    emit model->directoryLoaded(folder.dir.path());
+    completer->complete();
+    QTest::qWait(200);
+    QVERIFY2(!VisiblePopup(),
+             qPrintable(VisiblePopup() ? VisiblePopup()->metaObject()->className() : ""));
+    QVERIFY(!QApplication::activePopupWidget());
+  }
+
   // Every column of the list is at least as wide as its title and its values need, all in view.
   void columnsShowTitlesAndValuesInFull() {
     Folder folder;

@@ -64,6 +64,28 @@ class ColumnFitter : public QObject {
   QTreeView& view_;
 };
 
+// Whatever route opens the completer's list while the dialog is closed, it is closed again at once:
+// a list left open would sit over the main window, take its clicks and keep tooltips away. The
+// list cannot be stopped from showing from within its show event, hence the hide after it.
+class HiddenWhileDialogIs : public QObject {
+ public:
+  HiddenWhileDialogIs(QFileDialog& dialog, QWidget& list) : QObject(&list), dialog_(dialog) {
+    list.installEventFilter(this);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && !dialog_.isVisible()) {
+      QTimer::singleShot(0, watched, [list = static_cast<QWidget*>(watched), this] {
+        if (!dialog_.isVisible()) list->hide();
+      });
+    }
+    return false;
+  }
+
+ private:
+  QFileDialog& dialog_;
+};
+
 }  // namespace
 
 void MendSaveDialog(QFileDialog& dialog) {
@@ -75,12 +97,18 @@ void MendSaveDialog(QFileDialog& dialog) {
     }
   }
   // A suggestion taken with Enter can leave the completer's list open after the dialog has gone,
-  // over the main window; while it is open no tooltip shows. Closing the dialog closes the list.
+  // over the main window; while it is open no tooltip shows. Closing the dialog closes the list,
+  // and forgets what was typed: a folder listing that arrives later (the file just saved) would
+  // otherwise complete it again and open the list over the main window.
   QObject::connect(&dialog, &QDialog::finished, &dialog, [&dialog] {
     for (QCompleter* completer : dialog.findChildren<QCompleter*>()) {
+      completer->setCompletionPrefix(QString());
       if (completer->popup()) completer->popup()->hide();
     }
   });
+  for (QCompleter* completer : dialog.findChildren<QCompleter*>()) {
+    if (completer->popup()) new HiddenWhileDialogIs(dialog, *completer->popup());
+  }
 }
 
 }  // namespace sorvel::ui
