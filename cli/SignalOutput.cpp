@@ -2,6 +2,7 @@
 #include "SignalOutput.h"
 
 #include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,6 +35,35 @@ int64_t BlockFrames(int64_t index, size_t frameSize) {
   const size_t bytes = kFirstBlockBytes << std::min<int64_t>(index, 8);
   return std::max<int64_t>(1, static_cast<int64_t>(std::min(bytes, kBlockBytes) / frameSize));
 }
+
+// A block's memory, its pages made present in one go: touching fresh pages one by one as the
+// renderer first writes them costs a fault each, which on a virtual machine is a good part of a
+// short render's time. Falls back to ordinary memory when the system will not map it.
+class BlockBuffer {
+ public:
+  explicit BlockBuffer(size_t bytes) : bytes_(bytes) {
+    void* mapped = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (mapped != MAP_FAILED) {
+      data_ = static_cast<uint8_t*>(mapped);
+    } else {
+      // Left uninitialised: zeroing what the renderer overwrites at once is pure cost.
+      fallback_.reset(new uint8_t[bytes]);
+      data_ = fallback_.get();
+    }
+  }
+  BlockBuffer(const BlockBuffer&) = delete;
+  BlockBuffer& operator=(const BlockBuffer&) = delete;
+  ~BlockBuffer() {
+    if (!fallback_) ::munmap(data_, bytes_);
+  }
+  uint8_t* get() const { return data_; }
+
+ private:
+  size_t bytes_;
+  uint8_t* data_ = nullptr;
+  std::unique_ptr<uint8_t[]> fallback_;
+};
 
 class FileSink : public OutputSink {
  public:
@@ -159,11 +189,11 @@ int RenderToSinks(const SignalSpec& spec, std::vector<std::unique_ptr<OutputSink
       SignalRenderer renderer(spec);
       const size_t frameSize = static_cast<size_t>(spec.format.channels) *
                                static_cast<size_t>(BytesPerSample(spec.format.encoding));
-      // Left uninitialised: zeroing what the renderer overwrites at once is pure cost.
-      const size_t blockBytes = static_cast<size_t>(BlockFrames(INT64_MAX, frameSize)) * frameSize;
-      const std::unique_ptr<uint8_t[]> blocks[2] = {
-          std::unique_ptr<uint8_t[]>(new uint8_t[blockBytes]),
-          std::unique_ptr<uint8_t[]>(new uint8_t[blockBytes])};
+      // No larger than the whole render needs: a short one then prepares fewer pages.
+      const int64_t blockFrames =
+          std::min(BlockFrames(INT64_MAX, frameSize), std::max<int64_t>(spec.format.frames, 1));
+      const size_t blockBytes = static_cast<size_t>(blockFrames) * frameSize;
+      const BlockBuffer blocks[2] = {BlockBuffer(blockBytes), BlockBuffer(blockBytes)};
       // Each block is written while the next one renders.
       std::future<bool> writing;
       bool going = all.Write(WaveHeader(spec.format));
