@@ -431,8 +431,11 @@ struct SignalRenderer::Impl {
 
   size_t FrameSize() const { return static_cast<size_t>(channels) * rule.bytes; }
 
-  // Frames whose pink noise is made before their samples: bounds the memory it takes.
-  static constexpr int64_t kSegmentFrames = 1 << 18;
+  // Frames whose pink noise is made before their samples: small enough that the pink values stay
+  // in the second-level cache between being made and being read, and that their memory, faulted
+  // in once and then reused, costs few page faults (a 10 s render's pink noise took a fifth less
+  // time than with segments of 2^18 frames).
+  static constexpr int64_t kSegmentFrames = 1 << 15;
 
   SignalSpec spec;
   WorkerPool pool;
