@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "FastKernels.h"
 #include "ReferenceRender.h"
 #include "WaveKind.h"
 
@@ -28,7 +29,8 @@ class FarFrameSine {
   // The values of frames first .. first + n - 1 (first >= 0), each within Margin() of
   // ScaledReferenceValue; NaN where an argument lies beyond the table of 1 / (2 pi) (phases past
   // about 2^1000 radians).
-  void Values(int64_t first, int32_t n, double* out) const;
+  // The polynomials run on `simd`'s vector unit, with the same bits on each.
+  void Values(int64_t first, int32_t n, double* out, SimdLevel simd = SimdLevel::kSse2) const;
   double Margin() const { return margin_; }
 
  private:

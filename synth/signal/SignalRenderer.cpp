@@ -287,7 +287,7 @@ struct SignalRenderer::Impl {
       std::fill(samples + kernelFrames, samples + n, kUndecidedSample);
       return;
     }
-    f.far->Values(first + kernelFrames, far, values);
+    f.far->Values(first + kernelFrames, far, values, simd);
     DecideValues(c, first + kernelFrames, far, values, 1.0, f.farMargin, samples + kernelFrames);
   }
 
