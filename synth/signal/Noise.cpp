@@ -125,9 +125,76 @@ int64_t WarmUpFrames(int32_t rate) {
 
 constexpr int64_t kChunkFrames = 1024;
 
+// The filter's sections and output weight, and the sections' states, which it carries on.
+struct PinkFilter {
+  const double* pole;
+  const double* residue;
+  double* state;
+  double direct;
+};
+
+// n frames of the filter. Four sections to a vector, while the states are summed two sections at
+// a time in the sections' order, as the filter's output is defined: lane 0 adds sections 0, 2,
+// 4 ..., lane 1 sections 1, 3, 5 ..., each from 0, and the two lanes are added last. GCC's and
+// clang's generic vectors do element by element the same arithmetic as scalar code (no
+// contraction into fused multiply-adds), so every width and instruction set gives the same bits.
+template <int kSections>
+[[gnu::always_inline]] inline void Filter(const PinkFilter& f, const double* white, int64_t n,
+                                          double* out) {
+  using Pair = double __attribute__((vector_size(2 * sizeof(double))));
+  using Quad = double __attribute__((vector_size(4 * sizeof(double))));
+  static_assert(kSections % 4 == 0);
+  constexpr int kQuads = kSections / 4;
+  Quad pole[kQuads], residue[kQuads], state[kQuads];
+  std::memcpy(pole, f.pole, sizeof pole);
+  std::memcpy(residue, f.residue, sizeof residue);
+  std::memcpy(state, f.state, sizeof state);
+  for (int64_t i = 0; i < n; ++i) {
+    const double x = white[i];
+    Pair sum = {0, 0};
+    for (int q = 0; q < kQuads; ++q) {
+      state[q] = residue[q] * x + pole[q] * state[q];
+      sum += Pair{state[q][0], state[q][1]};
+      sum += Pair{state[q][2], state[q][3]};
+    }
+    out[i] = f.direct * x + (sum[0] + sum[1]);
+  }
+  std::memcpy(f.state, state, sizeof state);
+}
+
+template <int kSections>
+void FilterSse2(const PinkFilter& f, const double* white, int64_t n, double* out) {
+  Filter<kSections>(f, white, n, out);
+}
+#if defined(__x86_64__)
+template <int kSections>
+[[gnu::target("avx2")]] void FilterAvx2(const PinkFilter& f, const double* white, int64_t n,
+                                        double* out) {
+  Filter<kSections>(f, white, n, out);
+}
+template <int kSections>
+[[gnu::target("avx512f")]] void FilterAvx512(const PinkFilter& f, const double* white, int64_t n,
+                                             double* out) {
+  Filter<kSections>(f, white, n, out);
+}
+#endif
+
+template <int kSections>
+void FilterAt([[maybe_unused]] SimdLevel simd, const PinkFilter& f, const double* white,
+              int64_t n, double* out) {
+#if defined(__x86_64__)
+  if (SimdLevelSupported(simd)) {
+    if (simd == SimdLevel::kAvx512) return FilterAvx512<kSections>(f, white, n, out);
+    if (simd == SimdLevel::kAvx2) return FilterAvx2<kSections>(f, white, n, out);
+  }
+#endif
+  FilterSse2<kSections>(f, white, n, out);
+}
+
 }  // namespace
 
-PinkNoise::PinkNoise(int32_t rate, uint64_t seed, int channel) : seed_(seed), channel_(channel) {
+PinkNoise::PinkNoise(int32_t rate, uint64_t seed, int channel, SimdLevel simd)
+    : simd_(simd), seed_(seed), channel_(channel) {
   const PinkDesign design = DesignPink(rate);
   for (size_t k = 0; k < design.poles.size() && k < kMaxSections; ++k) {
     pole_[k] = static_cast<double>(design.poles[k]);
@@ -140,33 +207,16 @@ PinkNoise::PinkNoise(int32_t rate, uint64_t seed, int channel) : seed_(seed), ch
 }
 
 void PinkNoise::Next(int64_t n, double* out) {
-  // Four sections to a vector (GCC's and clang's generic vectors: element by element the same
-  // arithmetic as scalar code, on whatever vector unit the build targets).
-  using Lanes = double __attribute__((vector_size(2 * sizeof(double))));
-  constexpr int kGroups = kMaxSections / 2;
-  Lanes pole[kGroups], residue[kGroups], state[kGroups];
-  std::memcpy(pole, pole_, sizeof pole);
-  std::memcpy(residue, residue_, sizeof residue);
-  std::memcpy(state, state_, sizeof state);
-
+  const PinkFilter filter{pole_, residue_, state_, direct_};
   double white[kChunkFrames];
   while (n > 0) {
     const int64_t chunk = std::min(n, kChunkFrames);
     WhiteNoiseValues(seed_, channel_, next_, chunk, white);
-    for (int64_t i = 0; i < chunk; ++i) {
-      const double x = white[i];
-      Lanes sum = {0, 0};
-      for (int g = 0; g < kGroups; ++g) {
-        state[g] = residue[g] * x + pole[g] * state[g];
-        sum += state[g];
-      }
-      out[i] = direct_ * x + (sum[0] + sum[1]);
-    }
+    FilterAt<kMaxSections>(simd_, filter, white, chunk, out);
     next_ += chunk;
     out += chunk;
     n -= chunk;
   }
-  std::memcpy(state_, state, sizeof state);
 }
 
 }  // namespace sorvel

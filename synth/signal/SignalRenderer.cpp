@@ -234,7 +234,7 @@ struct SignalRenderer::Impl {
       plans[c].emplace(spec, c);
       PrepareFast(c);
       if (spec.channel[c].kind == SignalKind::kPinkNoise) {
-        pink[c].emplace(spec.format.rate, spec.seed, c);
+        pink[c].emplace(spec.format.rate, spec.seed, c, simd);
         // Left uninitialised: every value is written before it is read, and zeroing megabytes
         // that are overwritten at once costs a short render more than its pink noise does.
         pinkValues[c].reset(new double[static_cast<size_t>(segment)]);
@@ -510,7 +510,7 @@ std::vector<uint8_t> RenderSignalReference(const SignalSpec& spec, int64_t first
   for (int c = 0; c < channels; ++c) {
     plans[c].emplace(spec, c);
     if (spec.channel[c].kind == SignalKind::kPinkNoise) {
-      pink[c].emplace(spec.format.rate, spec.seed, c);
+      pink[c].emplace(spec.format.rate, spec.seed, c, SimdLevel::kSse2);
       double discarded;
       for (int64_t i = 0; i < first; ++i) pink[c]->Next(1, &discarded);
     }

@@ -30,10 +30,11 @@ void WhiteNoiseValues(uint64_t seed, int channel, int64_t first, int64_t n, doub
 
 // Pink noise: the channel's white noise through a filter designed for the rate (-3.01 dB per
 // octave from 20 Hz to 0.45 x rate), scaled to the same RMS as the white noise, steady from frame
-// 0. Sequential: Next continues where the previous call ended.
+// 0. Sequential: Next continues where the previous call ended. `simd` picks the instruction set
+// of the filter (any gives the same bits; an unsupported one falls back to SSE2).
 class PinkNoise {
  public:
-  PinkNoise(int32_t rate, uint64_t seed, int channel);
+  PinkNoise(int32_t rate, uint64_t seed, int channel, SimdLevel simd = BestSimdLevel());
   // F for the next n frames.
   void Next(int64_t n, double* out);
 
@@ -45,6 +46,7 @@ class PinkNoise {
   double residue_[kMaxSections] = {};
   double state_[kMaxSections] = {};
   double direct_ = 0;
+  SimdLevel simd_;
   uint64_t seed_;
   int channel_;
   int64_t next_ = 0;  // the white noise frame the next output frame filters

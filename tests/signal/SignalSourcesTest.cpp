@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -274,10 +275,38 @@ TEST(PinkNoise, SeededAndTheSameInAnyBlocks) {
   }
 }
 
+// FNV-1a over the values' bits.
+uint64_t Digest(const std::vector<double>& values) {
+  uint64_t h = 0xcbf29ce484222325u;
+  for (double value : values) {
+    const uint64_t bits = std::bit_cast<uint64_t>(value);
+    for (int k = 0; k < 8; ++k) h = (h ^ ((bits >> (8 * k)) & 0xFF)) * 0x100000001b3u;
+  }
+  return h;
+}
+
+// The first values, and digests of a million at three rates with every instruction set: the
+// summation order of the filter's sections is part of the bytes, and a change to it shows only
+// as a last bit here and there.
 TEST(PinkNoise, ExactAnchors) {
   if (!kExtendedIsX87) GTEST_SKIP() << kNeedsX87;
   EXPECT_EQ(Pink(48000, 0, 0, 3), (std::vector<double>{-0x1.93613953b00fp-1, -0x1.d3bd5891617dbp-1,
                                                        -0x1.0f417e32077cdp+0}));
+  const struct {
+    int32_t rate;
+    uint64_t digest;
+  } anchors[] = {{8000, 0x0fe99704902832b8u},
+                 {48000, 0x2d626c301c0a83b1u},
+                 {384000, 0x02e028c910723f74u}};
+  for (SimdLevel level : {SimdLevel::kSse2, SimdLevel::kAvx2, SimdLevel::kAvx512}) {
+    if (!SimdLevelSupported(level)) continue;
+    for (const auto& anchor : anchors) {
+      PinkNoise pink(anchor.rate, 11, 1, level);
+      std::vector<double> values(size_t{1} << 20);
+      pink.Next(static_cast<int64_t>(values.size()), values.data());
+      EXPECT_EQ(Digest(values), anchor.digest) << anchor.rate << " Hz, " << SimdLevelName(level);
+    }
+  }
 }
 
 // Steady from the first frame: the first tenth of a second is as loud as any later one.
