@@ -89,6 +89,10 @@ def main():
         print(f"{name:>14}: median {median:8.2f} s  (min {min(seconds[name]):.2f}, "
               f"max {max(seconds[name]):.2f})  {data_bytes / median / 1e6:.0f} MB/s")
     print(f"sorvel-render / dd = {medians['sorvel-render'] / medians['dd']:.2f}")
+    # A shared disk adds delays of its own (a second or more now and then, to either program): the
+    # fastest runs show what each costs when it is left alone.
+    fastest = {name: min(values) for name, values in seconds.items()}
+    print(f"fastest runs: sorvel-render / dd = {fastest['sorvel-render'] / fastest['dd']:.2f}")
     print(f"sorvel-render peak resident memory: {peak_kib / 1024:.1f} MiB")
 
 
