@@ -157,9 +157,42 @@ struct FastChannel {
   double farMargin = 0;                 // its margin, widened for the dither
 };
 
+// 24-bit frames on a little-endian machine: each frame's bytes in one store of a whole word,
+// which runs past the frame into the next one's first bytes before that frame overwrites them; the
+// last frame is stored by its own bytes, so nothing past the chunk is touched. A byte at a time,
+// the 24-bit packing took longer than computing a sweep's samples.
+void Pack24LittleEndian(const int32_t* left, const int32_t* right, int channels, int32_t n,
+                        uint8_t* out) {
+  if (n <= 0) return;
+  constexpr uint32_t kLow24 = 0xFFFFFF;
+  if (channels == 1) {
+    const auto word = [&](int32_t j) { return static_cast<uint32_t>(left[j]); };
+    for (int32_t j = 0; j + 1 < n; ++j) {
+      const uint32_t v = word(j);
+      std::memcpy(out + 3 * static_cast<size_t>(j), &v, 4);
+    }
+    const uint32_t last = word(n - 1);
+    std::memcpy(out + 3 * static_cast<size_t>(n - 1), &last, 3);
+    return;
+  }
+  const auto word = [&](int32_t j) {
+    return (static_cast<uint32_t>(left[j]) & kLow24) |
+           uint64_t{static_cast<uint32_t>(right[j]) & kLow24} << 24;
+  };
+  for (int32_t j = 0; j + 1 < n; ++j) {
+    const uint64_t v = word(j);
+    std::memcpy(out + 6 * static_cast<size_t>(j), &v, 8);
+  }
+  const uint64_t last = word(n - 1);
+  std::memcpy(out + 6 * static_cast<size_t>(n - 1), &last, 6);
+}
+
 // The little-endian low kBytes bytes of each sample, channels interleaved.
 template <int kBytes>
 void Pack(const int32_t* left, const int32_t* right, int channels, int32_t n, uint8_t* out) {
+  if constexpr (kBytes == 3 && std::endian::native == std::endian::little) {
+    return Pack24LittleEndian(left, right, channels, n, out);
+  }
   if (channels == 1) {
     for (int32_t j = 0; j < n; ++j) {
       const uint32_t v = static_cast<uint32_t>(left[j]);
@@ -188,6 +221,14 @@ void PackSamples(int bytes, const int32_t* left, const int32_t* right, int chann
     default:
       return Pack<4>(left, right, channels, n, out);
   }
+}
+
+// Whether any of n samples is left to the reference. Few ever are: one pass without a branch per
+// sample spares most chunks the loop that finds and settles them.
+bool AnyUndecided(const int32_t* samples, int32_t n) {
+  int32_t found = 0;
+  for (int32_t j = 0; j < n; ++j) found |= static_cast<int32_t>(samples[j] == kUndecidedSample);
+  return found != 0;
 }
 
 bool SameBits(double a, double b) {
@@ -376,6 +417,7 @@ struct SignalRenderer::Impl {
       }
       // The fades lie at the ends: a chunk meets one only where its first or last frame does.
       const bool fading = plan.InFade(first) || plan.InFade(first + n - 1);
+      if (!fading && !AnyUndecided(samples[c], n)) continue;
       for (int32_t j = 0; j < n; ++j) {
         if (samples[c][j] != kUndecidedSample && !(fading && plan.InFade(first + j))) continue;
         samples[c][j] = plan.QuickSample(first + j, f ? f[j] : 0.0);

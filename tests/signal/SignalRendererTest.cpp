@@ -284,8 +284,9 @@ TEST(SignalRendererTest, BlockSizesAndThreadsDoNotChangeTheBytes) {
                                  Tone(1000, 1, wkSin, Rich()), Tone(441, 1, wkTri));
   SignalSpec mono = stereo;
   mono.format.channels = 1;
-  mono.format.encoding = SampleEncoding::kFloat32;
-  for (const SignalSpec& spec : {stereo, mono}) {
+  SignalSpec monoFloat = mono;
+  monoFloat.format.encoding = SampleEncoding::kFloat32;
+  for (const SignalSpec& spec : {stereo, mono, monoFloat}) {
     const auto whole = RenderFastRange(spec, 0, spec.format.frames, spec.format.frames);
     for (int64_t block : {1, 4095, 4097, 65536}) {
       for (int threads : {1, 2, 3}) {
