@@ -149,7 +149,24 @@ template <int kSections>
   std::memcpy(pole, f.pole, sizeof pole);
   std::memcpy(residue, f.residue, sizeof residue);
   std::memcpy(state, f.state, sizeof state);
-  for (int64_t i = 0; i < n; ++i) {
+  int64_t i = 0;
+  // Two frames at a time: frame i's sums in the low lanes, frame i + 1's in the high ones, each
+  // lane adding the same sections in the same order as one frame alone. Two frames' sums then
+  // share each addition, and the chain of additions behind each output is half as long per frame.
+  for (; i + 1 < n; i += 2) {
+    const double x0 = white[i], x1 = white[i + 1];
+    Quad first[kQuads];
+    for (int q = 0; q < kQuads; ++q) first[q] = state[q] = residue[q] * x0 + pole[q] * state[q];
+    for (int q = 0; q < kQuads; ++q) state[q] = residue[q] * x1 + pole[q] * state[q];
+    Quad sum = {0, 0, 0, 0};
+    for (int q = 0; q < kQuads; ++q) {
+      sum += __builtin_shufflevector(first[q], state[q], 0, 1, 4, 5);
+      sum += __builtin_shufflevector(first[q], state[q], 2, 3, 6, 7);
+    }
+    out[i] = f.direct * x0 + (sum[0] + sum[1]);
+    out[i + 1] = f.direct * x1 + (sum[2] + sum[3]);
+  }
+  for (; i < n; ++i) {
     const double x = white[i];
     Pair sum = {0, 0};
     for (int q = 0; q < kQuads; ++q) {
