@@ -112,7 +112,8 @@ double ReducedArgument(int64_t m, const StepBits& step, WindowCache& cache) {
 // sums[j] += sin(arguments[j]) x w over a chunk. One copy per instruction set; the arithmetic is
 // the same element by element in each (no contraction into fused multiply-adds), so every copy
 // gives the same bits, which the renderer's tests compare at far frames on every level.
-[[gnu::always_inline]] inline void AddSines(const double* arguments, int32_t count, double w, double* sums) {
+[[gnu::always_inline]] inline void AddSines(const double* arguments, int32_t count, double w,
+                                            double* sums) {
 #pragma omp simd
   for (int32_t j = 0; j < count; ++j) {
     const double r = arguments[j];
@@ -130,8 +131,8 @@ double ReducedArgument(int64_t m, const StepBits& step, WindowCache& cache) {
 }
 #endif
 
-void AddSinesAt([[maybe_unused]] SimdLevel simd, const double* arguments, int32_t count,
-                double w, double* sums) {
+void AddSinesAt([[maybe_unused]] SimdLevel simd, const double* arguments, int32_t count, double w,
+                double* sums) {
 #if defined(__x86_64__)
   if (SimdLevelSupported(simd)) {
     if (simd == SimdLevel::kAvx512) return AddSinesAvx512(arguments, count, w, sums);

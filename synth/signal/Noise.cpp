@@ -179,10 +179,6 @@ template <int kSections>
   std::memcpy(f.state, state, sizeof state);
 }
 
-template <int kSections>
-void FilterSse2(const PinkFilter& f, const double* white, int64_t n, double* out) {
-  Filter<kSections>(f, white, n, out);
-}
 #if defined(__x86_64__)
 template <int kSections>
 [[gnu::target("avx2")]] void FilterAvx2(const PinkFilter& f, const double* white, int64_t n,
@@ -205,7 +201,7 @@ void FilterAt([[maybe_unused]] SimdLevel simd, const PinkFilter& f, const double
     if (simd == SimdLevel::kAvx2) return FilterAvx2<kSections>(f, white, n, out);
   }
 #endif
-  FilterSse2<kSections>(f, white, n, out);
+  Filter<kSections>(f, white, n, out);
 }
 
 }  // namespace

@@ -247,14 +247,6 @@ void PackSamples(int bytes, const int32_t* left, const int32_t* right, int chann
 // The two on the renderer's vector unit: element by element the same operations (no contraction
 // into fused multiply-adds), so every instruction set gives the same samples. On AVX2 a long 24-bit
 // sweep or noise renders some 5 to 8% faster than on SSE2.
-void SourceIntegersSse2(const double* source, int32_t n, double offset, double scale,
-                        double lowest, double highest, int32_t* samples) {
-  SourceIntegers(source, n, offset, scale, lowest, highest, samples);
-}
-void ScaledIntegersSse2(const double* values, int32_t n, double ratio, double margin,
-                        double lowest, double highest, int32_t* samples) {
-  ScaledIntegers(values, n, ratio, margin, lowest, highest, samples);
-}
 #if defined(__x86_64__)
 [[gnu::target("avx2")]] void SourceIntegersAvx2(const double* source, int32_t n, double offset,
                                                 double scale, double lowest, double highest,
@@ -276,7 +268,7 @@ void SourceIntegersAt([[maybe_unused]] SimdLevel simd, const double* source, int
     return SourceIntegersAvx2(source, n, offset, scale, lowest, highest, samples);
   }
 #endif
-  SourceIntegersSse2(source, n, offset, scale, lowest, highest, samples);
+  SourceIntegers(source, n, offset, scale, lowest, highest, samples);
 }
 
 void ScaledIntegersAt([[maybe_unused]] SimdLevel simd, const double* values, int32_t n,
@@ -287,7 +279,7 @@ void ScaledIntegersAt([[maybe_unused]] SimdLevel simd, const double* values, int
     return ScaledIntegersAvx2(values, n, ratio, margin, lowest, highest, samples);
   }
 #endif
-  ScaledIntegersSse2(values, n, ratio, margin, lowest, highest, samples);
+  ScaledIntegers(values, n, ratio, margin, lowest, highest, samples);
 }
 
 // Whether any of n samples is left to the reference. Few ever are: one pass without a branch per
