@@ -10,6 +10,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "SignalSources.h"
 
 namespace sorvel {
@@ -43,11 +47,35 @@ inline double SymmetricUniform(uint64_t v) {
   return static_cast<double>(2 * m + 1 - (int64_t{1} << 53)) * 0x1p-53;
 }
 
+[[gnu::always_inline]] inline void WhiteNoise(uint64_t key, int64_t first, int64_t n, double* out) {
+  for (int64_t k = 0; k < n; ++k) out[k] = SymmetricUniform(Value(key, first + k)) * kWhiteScale;
+}
+
+#if defined(__x86_64__)
+// AVX-512DQ multiplies 64-bit lanes and converts them to double, so the whole loop runs eight
+// frames to a vector; the integers and the one rounding of each conversion are the same.
+[[gnu::target("avx512f,avx512dq")]] void WhiteNoiseAvx512(uint64_t key, int64_t first, int64_t n,
+                                                          double* out) {
+  WhiteNoise(key, first, n, out);
+}
+
+bool HasAvx512Dq() {
+  static const bool has = __builtin_cpu_supports("avx512dq");
+  return has;
+}
+#endif
+
 }  // namespace
 
-void WhiteNoiseValues(uint64_t seed, int channel, int64_t first, int64_t n, double* out) {
+void WhiteNoiseValues(uint64_t seed, int channel, int64_t first, int64_t n, double* out,
+                      [[maybe_unused]] SimdLevel simd) {
   const uint64_t key = Key(seed, kNoiseStream, channel);
-  for (int64_t k = 0; k < n; ++k) out[k] = SymmetricUniform(Value(key, first + k)) * kWhiteScale;
+#if defined(__x86_64__)
+  if (simd == SimdLevel::kAvx512 && SimdLevelSupported(simd) && HasAvx512Dq()) {
+    return WhiteNoiseAvx512(key, first, n, out);
+  }
+#endif
+  WhiteNoise(key, first, n, out);
 }
 
 double TpdfDither(uint64_t seed, int channel, int64_t i) {
@@ -55,21 +83,23 @@ double TpdfDither(uint64_t seed, int channel, int64_t i) {
   return static_cast<double>(v >> 32) * 0x1p-32 - static_cast<double>(v & 0xFFFFFFFFu) * 0x1p-32;
 }
 
-// Pink noise. The filter is a staircase of real poles and zeros one octave apart (poles at 4 x 2^k
-// Hz, each zero half an octave above its pole, up to the rate), which falls by 3 dB per octave on
-// average, mapped to z by z = e^(-2 pi f / rate). The mapping loses the slope near the Nyquist
-// frequency (about +0.8 dB at 0.45 x rate); one more pole-zero pair on the negative axis (pole
-// -0.195, zero -0.285, chosen by a search over 8000-16000 Hz, whose shape repeats at every rate)
-// bends it back. Designed and checked over the rates 8000..384000: within +-0.06 dB of -3.01 dB per
-// octave from 20 Hz to 0.45 x rate. It runs in parallel form (partial fractions): the interleaved
-// poles and zeros make every residue positive and small, so the form loses nothing, and the
-// sections are independent of each other, so they run side by side.
+// Pink noise. The filter is a staircase of real poles and zeros two octaves apart (poles at
+// 4 x 4^k Hz, each zero one octave above its pole, up to the rate), which falls by 3 dB per octave
+// on average, mapped to z by z = e^(-2 pi f / rate). The mapping loses the slope near the Nyquist
+// frequency; one more pole-zero pair on the negative axis (pole -0.255, zero -0.34, chosen by a
+// search over rates from 8000 to 384000) bends it back. Designed and checked over the rates
+// 8000..384000: within +-0.075 dB of -3.01 dB per octave from 20 Hz to 0.45 x rate, with 7 to 10
+// sections (poles one octave apart gain about 0.01 dB for twice the work). It runs in parallel
+// form (partial fractions): the interleaved poles and zeros make every residue positive and small,
+// so the form loses nothing, and the sections are independent of each other, so they run side by
+// side.
 namespace {
 
 constexpr long double kPiL = 3.14159265358979323846264338327950288L;
 constexpr long double kLowestPoleHz = 4;
-constexpr long double kNyquistPole = -0.195L;
-constexpr long double kNyquistZero = -0.285L;
+constexpr long double kPoleSpacing = 4;
+constexpr long double kNyquistPole = -0.255L;
+constexpr long double kNyquistZero = -0.34L;
 
 struct PinkDesign {
   std::vector<long double> poles, residues;
@@ -78,9 +108,9 @@ struct PinkDesign {
 
 PinkDesign DesignPink(int32_t rate) {
   std::vector<long double> poles, zeros;
-  for (long double f = kLowestPoleHz; f < rate; f *= 2) {
+  for (long double f = kLowestPoleHz; f < rate; f *= kPoleSpacing) {
     poles.push_back(std::exp(-2 * kPiL * f / rate));
-    zeros.push_back(std::exp(-2 * kPiL * f * std::sqrt(2.0L) / rate));
+    zeros.push_back(std::exp(-2 * kPiL * f * std::sqrt(kPoleSpacing) / rate));
   }
   poles.push_back(kNyquistPole);
   zeros.push_back(kNyquistZero);
@@ -125,6 +155,8 @@ int64_t WarmUpFrames(int32_t rate) {
 
 constexpr int64_t kChunkFrames = 1024;
 
+using Quad = double __attribute__((vector_size(4 * sizeof(double))));
+
 // The filter's sections and output weight, and the sections' states, which it carries on.
 struct PinkFilter {
   const double* pole;
@@ -133,16 +165,35 @@ struct PinkFilter {
   double direct;
 };
 
-// n frames of the filter. Four sections to a vector, while the states are summed two sections at
-// a time in the sections' order, as the filter's output is defined: lane 0 adds sections 0, 2,
-// 4 ..., lane 1 sections 1, 3, 5 ..., each from 0, and the two lanes are added last. GCC's and
-// clang's generic vectors do element by element the same arithmetic as scalar code (no
-// contraction into fused multiply-adds), so every width and instruction set gives the same bits.
-template <int kSections>
+// s = pole x s + addend rounded once, lane by lane: the state's update is one rounding, and its
+// chain from one frame to the next is one fused operation long instead of a multiplication and an
+// addition.
+struct PortableFusedMultiplyAdd {
+  [[gnu::always_inline]] static inline void Apply(Quad& s, const Quad& pole, const Quad& addend) {
+    for (int k = 0; k < 4; ++k) s[k] = std::fma(pole[k], s[k], addend[k]);
+  }
+};
+
+#if defined(__x86_64__)
+// Not always_inline: that would inline it into Filter's generic body first, which may not use
+// FMA; the flattened FilterAvx2 takes it in.
+struct X86FusedMultiplyAdd {
+  [[gnu::target("avx2,fma")]] static inline void Apply(Quad& s, const Quad& pole,
+                                                       const Quad& addend) {
+    s = Quad(_mm256_fmadd_pd(__m256d(pole), __m256d(s), __m256d(addend)));
+  }
+};
+#endif
+
+// n frames of the filter, its sections four to a vector (the last group padded with sections of
+// pole and residue 0, which stay 0). Each section's state is s = fma(pole, s, residue x). The
+// output is direct x + ((l0 + l2) + (l1 + l3)), where lane l of the groups' sum adds the groups'
+// lane l in their order from the first group. GCC's and clang's generic vectors do element by
+// element the same arithmetic as scalar code (no contraction), so every width and instruction set
+// gives the same bits.
+template <int kSections, class Fma>
 [[gnu::always_inline]] inline void Filter(const PinkFilter& f, const double* white, int64_t n,
                                           double* out) {
-  using Pair = double __attribute__((vector_size(2 * sizeof(double))));
-  using Quad = double __attribute__((vector_size(4 * sizeof(double))));
   static_assert(kSections % 4 == 0);
   constexpr int kQuads = kSections / 4;
   Quad pole[kQuads], residue[kQuads], state[kQuads];
@@ -150,45 +201,41 @@ template <int kSections>
   std::memcpy(residue, f.residue, sizeof residue);
   std::memcpy(state, f.state, sizeof state);
   int64_t i = 0;
-  // Two frames at a time: frame i's sums in the low lanes, frame i + 1's in the high ones, each
-  // lane adding the same sections in the same order as one frame alone. Two frames' sums then
-  // share each addition, and the chain of additions behind each output is half as long per frame.
+  // Two frames at a time, so that one vector finishes both frames' sums: frame i's in the low
+  // lanes, frame i + 1's in the high ones, each lane adding as one frame alone would.
   for (; i + 1 < n; i += 2) {
     const double x0 = white[i], x1 = white[i + 1];
-    Quad first[kQuads];
-    for (int q = 0; q < kQuads; ++q) first[q] = state[q] = residue[q] * x0 + pole[q] * state[q];
-    for (int q = 0; q < kQuads; ++q) state[q] = residue[q] * x1 + pole[q] * state[q];
-    Quad sum = {0, 0, 0, 0};
+    Quad sum0 = {0, 0, 0, 0}, sum1 = {0, 0, 0, 0};
     for (int q = 0; q < kQuads; ++q) {
-      sum += __builtin_shufflevector(first[q], state[q], 0, 1, 4, 5);
-      sum += __builtin_shufflevector(first[q], state[q], 2, 3, 6, 7);
+      Fma::Apply(state[q], pole[q], residue[q] * x0);
+      sum0 = q == 0 ? state[q] : sum0 + state[q];
     }
-    out[i] = f.direct * x0 + (sum[0] + sum[1]);
-    out[i + 1] = f.direct * x1 + (sum[2] + sum[3]);
+    for (int q = 0; q < kQuads; ++q) {
+      Fma::Apply(state[q], pole[q], residue[q] * x1);
+      sum1 = q == 0 ? state[q] : sum1 + state[q];
+    }
+    const Quad halves = __builtin_shufflevector(sum0, sum1, 0, 1, 4, 5) +
+                        __builtin_shufflevector(sum0, sum1, 2, 3, 6, 7);
+    out[i] = f.direct * x0 + (halves[0] + halves[1]);
+    out[i + 1] = f.direct * x1 + (halves[2] + halves[3]);
   }
   for (; i < n; ++i) {
     const double x = white[i];
-    Pair sum = {0, 0};
+    Quad sum = {0, 0, 0, 0};
     for (int q = 0; q < kQuads; ++q) {
-      state[q] = residue[q] * x + pole[q] * state[q];
-      sum += Pair{state[q][0], state[q][1]};
-      sum += Pair{state[q][2], state[q][3]};
+      Fma::Apply(state[q], pole[q], residue[q] * x);
+      sum = q == 0 ? state[q] : sum + state[q];
     }
-    out[i] = f.direct * x + (sum[0] + sum[1]);
+    out[i] = f.direct * x + ((sum[0] + sum[2]) + (sum[1] + sum[3]));
   }
   std::memcpy(f.state, state, sizeof state);
 }
 
 #if defined(__x86_64__)
 template <int kSections>
-[[gnu::target("avx2")]] void FilterAvx2(const PinkFilter& f, const double* white, int64_t n,
-                                        double* out) {
-  Filter<kSections>(f, white, n, out);
-}
-template <int kSections>
-[[gnu::target("avx512f")]] void FilterAvx512(const PinkFilter& f, const double* white, int64_t n,
-                                             double* out) {
-  Filter<kSections>(f, white, n, out);
+[[gnu::target("avx2,fma"), gnu::flatten]] void FilterAvx2(const PinkFilter& f, const double* white, int64_t n,
+                                            double* out) {
+  Filter<kSections, X86FusedMultiplyAdd>(f, white, n, out);
 }
 #endif
 
@@ -196,12 +243,13 @@ template <int kSections>
 void FilterAt([[maybe_unused]] SimdLevel simd, const PinkFilter& f, const double* white,
               int64_t n, double* out) {
 #if defined(__x86_64__)
-  if (SimdLevelSupported(simd)) {
-    if (simd == SimdLevel::kAvx512) return FilterAvx512<kSections>(f, white, n, out);
-    if (simd == SimdLevel::kAvx2) return FilterAvx2<kSections>(f, white, n, out);
+  // The fused operation is AVX2's companion, not part of it: a machine may have one alone.
+  static const bool hasFma = __builtin_cpu_supports("fma");
+  if (simd != SimdLevel::kSse2 && SimdLevelSupported(simd) && hasFma) {
+    return FilterAvx2<kSections>(f, white, n, out);
   }
 #endif
-  Filter<kSections>(f, white, n, out);
+  Filter<kSections, PortableFusedMultiplyAdd>(f, white, n, out);
 }
 
 }  // namespace
@@ -213,6 +261,7 @@ PinkNoise::PinkNoise(int32_t rate, uint64_t seed, int channel, SimdLevel simd)
     pole_[k] = static_cast<double>(design.poles[k]);
     residue_[k] = static_cast<double>(design.residues[k]);
   }
+  sections_ = static_cast<int>(design.poles.size());
   direct_ = static_cast<double>(design.direct);
   next_ = -WarmUpFrames(rate);
   std::vector<double> discard(kChunkFrames);
@@ -224,8 +273,12 @@ void PinkNoise::Next(int64_t n, double* out) {
   double white[kChunkFrames];
   while (n > 0) {
     const int64_t chunk = std::min(n, kChunkFrames);
-    WhiteNoiseValues(seed_, channel_, next_, chunk, white);
-    FilterAt<kMaxSections>(simd_, filter, white, chunk, out);
+    WhiteNoiseValues(seed_, channel_, next_, chunk, white, simd_);
+    if (sections_ <= 8) {
+      FilterAt<8>(simd_, filter, white, chunk, out);
+    } else {
+      FilterAt<kMaxSections>(simd_, filter, white, chunk, out);
+    }
     next_ += chunk;
     out += chunk;
     n -= chunk;

@@ -25,8 +25,9 @@ void SweepValues(const ChannelSignal& signal, int32_t rate, int64_t frames, int6
 
 // F of white noise for frames first .. first + n - 1 of channel `channel`: uniform on
 // (-sqrt(3/2), sqrt(3/2)), whose RMS is that of a full-scale sine; any block can be computed on its
-// own.
-void WhiteNoiseValues(uint64_t seed, int channel, int64_t first, int64_t n, double* out);
+// own. `simd` as for SweepValues.
+void WhiteNoiseValues(uint64_t seed, int channel, int64_t first, int64_t n, double* out,
+                      SimdLevel simd = BestSimdLevel());
 
 // Pink noise: the channel's white noise through a filter designed for the rate (-3.01 dB per
 // octave from 20 Hz to 0.45 x rate), scaled to the same RMS as the white noise, steady from frame
@@ -40,12 +41,13 @@ class PinkNoise {
 
  private:
   // The filter in parallel form: y = direct x + sum of the states, each updated by
-  // s_k = residue_k x + pole_k s_k. Unused sections have residue and pole 0.
-  static constexpr int kMaxSections = 20;
+  // s_k = pole_k s_k + residue_k x. Unused sections have residue and pole 0.
+  static constexpr int kMaxSections = 12;
   double pole_[kMaxSections] = {};
   double residue_[kMaxSections] = {};
   double state_[kMaxSections] = {};
   double direct_ = 0;
+  int sections_ = 0;  // the design's, at most kMaxSections
   SimdLevel simd_;
   uint64_t seed_;
   int channel_;

@@ -193,6 +193,13 @@ TEST(WhiteNoise, SameSeedSameValuesAnyOtherSeedOrChannelDiffers) {
     });
     EXPECT_TRUE(SameBits(a, blocks));
   }
+  std::vector<double> scalar(4093), vector(4093);  // not a whole number of vectors
+  WhiteNoiseValues(7, 0, 3, 4093, scalar.data(), SimdLevel::kSse2);
+  for (SimdLevel level : {SimdLevel::kAvx2, SimdLevel::kAvx512}) {
+    if (!SimdLevelSupported(level)) continue;
+    WhiteNoiseValues(7, 0, 3, 4093, vector.data(), level);
+    EXPECT_TRUE(SameBits(scalar, vector)) << SimdLevelName(level);
+  }
   // Far frames are as cheap as near ones and come out the same however they are reached.
   const int64_t far = int64_t{1} << 40;
   EXPECT_EQ(White(7, 0, far, 3)[2], White(7, 0, far + 2, 1)[0]);
@@ -286,18 +293,19 @@ uint64_t Digest(const std::vector<double>& values) {
 }
 
 // The first values, and digests of a million at three rates with every instruction set: the
-// summation order of the filter's sections is part of the bytes, and a change to it shows only
-// as a last bit here and there.
+// summation order of the filter's sections and the single rounding of each state's update are
+// part of the bytes, and a change to either shows only as a last bit here and there.
 TEST(PinkNoise, ExactAnchors) {
   if (!kExtendedIsX87) GTEST_SKIP() << kNeedsX87;
-  EXPECT_EQ(Pink(48000, 0, 0, 3), (std::vector<double>{-0x1.93613953b00fp-1, -0x1.d3bd5891617dbp-1,
-                                                       -0x1.0f417e32077cdp+0}));
+  EXPECT_EQ(Pink(48000, 0, 0, 3), (std::vector<double>{-0x1.9aeff0cc6f76ep-1,
+                                                       -0x1.db1a37643315fp-1,
+                                                       -0x1.113f7fbe6d16fp+0}));
   const struct {
     int32_t rate;
     uint64_t digest;
-  } anchors[] = {{8000, 0x0fe99704902832b8u},
-                 {48000, 0x2d626c301c0a83b1u},
-                 {384000, 0x02e028c910723f74u}};
+  } anchors[] = {{8000, 0x38f04bb521608edeu},
+                 {48000, 0xf462b14d0011fe26u},
+                 {384000, 0x5bd438dce59ef75au}};
   for (SimdLevel level : {SimdLevel::kSse2, SimdLevel::kAvx2, SimdLevel::kAvx512}) {
     if (!SimdLevelSupported(level)) continue;
     for (const auto& anchor : anchors) {
