@@ -4,6 +4,7 @@
 // that a block costs no thread start (a few tens of microseconds each, per block, add up for
 // short renders made of many blocks).
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -31,12 +32,13 @@ class WorkerPool {
  private:
   void Serve(int thread);
 
+  // Changed under the mutex, and read either under it or by polling.
   std::mutex mutex_;
   std::condition_variable wake_, finished_;
   const std::function<void(int)>* job_ = nullptr;
-  uint64_t generation_ = 0;  // counts the jobs, so that each helper runs each job once
-  int running_ = 0;          // helpers still in the current job
-  bool stopping_ = false;
+  std::atomic<uint64_t> generation_{0};  // counts the jobs, so that each helper runs each job once
+  std::atomic<int> running_{0};          // helpers still in the current job
+  std::atomic<bool> stopping_{false};
   std::vector<std::thread> helpers_;
 };
 
