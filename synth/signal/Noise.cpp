@@ -233,15 +233,15 @@ template <int kSections, class Fma>
 
 #if defined(__x86_64__)
 template <int kSections>
-[[gnu::target("avx2,fma"), gnu::flatten]] void FilterAvx2(const PinkFilter& f, const double* white, int64_t n,
-                                            double* out) {
+[[gnu::target("avx2,fma"), gnu::flatten]] void FilterAvx2(const PinkFilter& f, const double* white,
+                                                          int64_t n, double* out) {
   Filter<kSections, X86FusedMultiplyAdd>(f, white, n, out);
 }
 #endif
 
 template <int kSections>
-void FilterAt([[maybe_unused]] SimdLevel simd, const PinkFilter& f, const double* white,
-              int64_t n, double* out) {
+void FilterAt([[maybe_unused]] SimdLevel simd, const PinkFilter& f, const double* white, int64_t n,
+              double* out) {
 #if defined(__x86_64__)
   // The fused operation is AVX2's companion, not part of it: a machine may have one alone.
   static const bool hasFma = __builtin_cpu_supports("fma");
