@@ -6,13 +6,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <future>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <span>
+#include <thread>
+#include <utility>
 
 #include "FileWriter.h"
 #include "Player.h"
@@ -154,6 +157,73 @@ class AllSinks {
   std::vector<bool> active_;
 };
 
+// Writes one block at a time on a thread of its own while the next block renders: one thread for
+// the whole render, as starting a thread per block costs about as much as writing a small one.
+class BackgroundWriter {
+ public:
+  explicit BackgroundWriter(AllSinks& all) : all_(all), thread_([this] { Serve(); }) {}
+  // Finishes the block in hand first: its memory is the caller's.
+  ~BackgroundWriter() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+  BackgroundWriter(const BackgroundWriter&) = delete;
+  BackgroundWriter& operator=(const BackgroundWriter&) = delete;
+
+  // Waits for the block in hand, if any: whether every block so far was written. Passes on what
+  // writing it threw.
+  bool Wait() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !pending_; });
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+    return written_;
+  }
+  // Hands over the next block, after Wait.
+  void Start(std::span<const uint8_t> block) {
+    {
+      std::lock_guard lock(mutex_);
+      block_ = block;
+      pending_ = true;
+    }
+    changed_.notify_all();
+  }
+
+ private:
+  void Serve() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return pending_ || stopping_; });
+      if (!pending_) return;
+      const std::span<const uint8_t> block = block_;
+      lock.unlock();
+      bool written = false;
+      std::exception_ptr failure;
+      try {
+        written = all_.Write(block);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      lock.lock();
+      written_ = written_ && written;
+      if (failure) failure_ = failure;
+      pending_ = false;
+      changed_.notify_all();
+    }
+  }
+
+  AllSinks& all_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::span<const uint8_t> block_;
+  bool pending_ = false, stopping_ = false, written_ = true;
+  std::exception_ptr failure_;
+  std::thread thread_;  // last: it starts at once and uses the members above
+};
+
 extern "C" void OnInterrupt(int) {
   RemoveTemporaryFilesOnSignal();
   // Start the shell's prompt on a line of its own after a progress line.
@@ -195,20 +265,22 @@ int RenderToSinks(const SignalSpec& spec, std::vector<std::unique_ptr<OutputSink
       const size_t blockBytes = static_cast<size_t>(blockFrames) * frameSize;
       const BlockBuffer blocks[2] = {BlockBuffer(blockBytes), BlockBuffer(blockBytes)};
       // Each block is written while the next one renders.
-      std::future<bool> writing;
       bool going = all.Write(WaveHeader(spec.format));
-      for (int64_t done = 0, i = 0; going && done < spec.format.frames; ++i) {
-        const int64_t n = std::min(BlockFrames(i, frameSize), spec.format.frames - done);
-        const std::span<const uint8_t> block(blocks[i % 2].get(),
-                                             static_cast<size_t>(n) * frameSize);
-        renderer.Next(n, {blocks[i % 2].get(), block.size()});
-        if (writing.valid()) going = writing.get();
-        if (!going) break;
-        writing = std::async(std::launch::async, [&all, block] { return all.Write(block); });
-        done += n;
-        progress.Update(done);
+      {
+        BackgroundWriter writer(all);
+        for (int64_t done = 0, i = 0; going && done < spec.format.frames; ++i) {
+          const int64_t n = std::min(BlockFrames(i, frameSize), spec.format.frames - done);
+          const std::span<const uint8_t> block(blocks[i % 2].get(),
+                                               static_cast<size_t>(n) * frameSize);
+          renderer.Next(n, {blocks[i % 2].get(), block.size()});
+          going = writer.Wait();
+          if (!going) break;
+          writer.Start(block);
+          done += n;
+          progress.Update(done);
+        }
+        going = writer.Wait() && going;
       }
-      if (writing.valid()) going = writing.get() && going;
       // RIFF chunks are word-aligned: odd-sized data is followed by one zero byte.
       static constexpr uint8_t kPad[1] = {0};
       if (going && PadBytes(spec.format) != 0) going = all.WriteToFiles(kPad);
