@@ -237,6 +237,65 @@ template <int kSections>
                                                           int64_t n, double* out) {
   Filter<kSections, X86FusedMultiplyAdd>(f, white, n, out);
 }
+
+using Octet = double __attribute__((vector_size(8 * sizeof(double))));
+
+// Filter's sections on AVX-512: the first two groups of four share one vector, whose halves added
+// are the first two groups' sum; a third group, if any, is added to that, as Filter adds it.
+template <int kSections>
+struct WideSections {
+  static_assert(kSections == 8 || kSections == 12);
+  static constexpr bool kThirdGroup = kSections == 12;
+  Octet pole, residue, state;
+  Quad pole3 = {}, residue3 = {}, state3 = {};
+
+  [[gnu::target("avx512f,fma")]] explicit WideSections(const PinkFilter& f) {
+    std::memcpy(&pole, f.pole, sizeof pole);
+    std::memcpy(&residue, f.residue, sizeof residue);
+    std::memcpy(&state, f.state, sizeof state);
+    if constexpr (kThirdGroup) {
+      std::memcpy(&pole3, f.pole + 8, sizeof pole3);
+      std::memcpy(&residue3, f.residue + 8, sizeof residue3);
+      std::memcpy(&state3, f.state + 8, sizeof state3);
+    }
+  }
+  [[gnu::target("avx512f,fma")]] void Store(const PinkFilter& f) const {
+    std::memcpy(f.state, &state, sizeof state);
+    if constexpr (kThirdGroup) std::memcpy(f.state + 8, &state3, sizeof state3);
+  }
+  // One frame: the states updated, and the groups' lane-wise sum.
+  [[gnu::target("avx512f,fma"), gnu::always_inline]] inline Quad Step(double x) {
+    state = Octet(_mm512_fmadd_pd(__m512d(pole), __m512d(state), __m512d(residue * x)));
+    Quad sum = __builtin_shufflevector(state, state, 0, 1, 2, 3) +
+               __builtin_shufflevector(state, state, 4, 5, 6, 7);
+    if constexpr (kThirdGroup) {
+      state3 = Quad(_mm256_fmadd_pd(__m256d(pole3), __m256d(state3), __m256d(residue3 * x)));
+      sum += state3;
+    }
+    return sum;
+  }
+};
+
+template <int kSections>
+[[gnu::target("avx512f,fma")]] void FilterAvx512(const PinkFilter& f, const double* white,
+                                                 int64_t n, double* out) {
+  WideSections<kSections> sections(f);
+  int64_t i = 0;
+  for (; i + 1 < n; i += 2) {
+    const double x0 = white[i], x1 = white[i + 1];
+    const Quad sum0 = sections.Step(x0);
+    const Quad sum1 = sections.Step(x1);
+    const Quad halves = __builtin_shufflevector(sum0, sum1, 0, 1, 4, 5) +
+                        __builtin_shufflevector(sum0, sum1, 2, 3, 6, 7);
+    out[i] = f.direct * x0 + (halves[0] + halves[1]);
+    out[i + 1] = f.direct * x1 + (halves[2] + halves[3]);
+  }
+  for (; i < n; ++i) {
+    const Quad sum = sections.Step(white[i]);
+    out[i] = f.direct * white[i] + ((sum[0] + sum[2]) + (sum[1] + sum[3]));
+  }
+  sections.Store(f);
+}
 #endif
 
 template <int kSections>
@@ -246,6 +305,7 @@ void FilterAt([[maybe_unused]] SimdLevel simd, const PinkFilter& f, const double
   // The fused operation is AVX2's companion, not part of it: a machine may have one alone.
   static const bool hasFma = __builtin_cpu_supports("fma");
   if (simd != SimdLevel::kSse2 && SimdLevelSupported(simd) && hasFma) {
+    if (simd == SimdLevel::kAvx512) return FilterAvx512<kSections>(f, white, n, out);
     return FilterAvx2<kSections>(f, white, n, out);
   }
 #endif
