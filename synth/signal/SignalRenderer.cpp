@@ -258,6 +258,16 @@ void PackSamples(int bytes, const int32_t* left, const int32_t* right, int chann
                                                 int32_t* samples) {
   ScaledIntegers(values, n, ratio, margin, lowest, highest, samples);
 }
+[[gnu::target("avx512f")]] void SourceIntegersAvx512(const double* source, int32_t n, double offset,
+                                                     double scale, double lowest, double highest,
+                                                     int32_t* samples) {
+  SourceIntegers(source, n, offset, scale, lowest, highest, samples);
+}
+[[gnu::target("avx512f")]] void ScaledIntegersAvx512(const double* values, int32_t n, double ratio,
+                                                     double margin, double lowest, double highest,
+                                                     int32_t* samples) {
+  ScaledIntegers(values, n, ratio, margin, lowest, highest, samples);
+}
 #endif
 
 void SourceIntegersAt([[maybe_unused]] SimdLevel simd, const double* source, int32_t n,
@@ -265,6 +275,9 @@ void SourceIntegersAt([[maybe_unused]] SimdLevel simd, const double* source, int
                       int32_t* samples) {
 #if defined(__x86_64__)
   if (simd != SimdLevel::kSse2 && SimdLevelSupported(simd)) {
+    if (simd == SimdLevel::kAvx512) {
+      return SourceIntegersAvx512(source, n, offset, scale, lowest, highest, samples);
+    }
     return SourceIntegersAvx2(source, n, offset, scale, lowest, highest, samples);
   }
 #endif
@@ -276,6 +289,9 @@ void ScaledIntegersAt([[maybe_unused]] SimdLevel simd, const double* values, int
                       int32_t* samples) {
 #if defined(__x86_64__)
   if (simd != SimdLevel::kSse2 && SimdLevelSupported(simd)) {
+    if (simd == SimdLevel::kAvx512) {
+      return ScaledIntegersAvx512(values, n, ratio, margin, lowest, highest, samples);
+    }
     return ScaledIntegersAvx2(values, n, ratio, margin, lowest, highest, samples);
   }
 #endif
