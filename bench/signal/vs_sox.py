@@ -6,7 +6,8 @@ stereo, 10 s each) and the window's most expensive image (30 s, 44100 Hz, 16-bit
 harmonics on both channels, against one plain sine from sox). The two programs run alternately,
 the order swapped every round, so that a busy, shared machine weighs on both alike; both write
 their files into the same folder (sorvel-render is also timed writing to /dev/null, which shows
-what the file, its sync and its rename cost). Then both programs' 1 kHz and 997 Hz sines are
+what the file, its sync and its rename cost, and writing its standard output over a plain file,
+as sox writes, not synced and not renamed into place). Then both programs' 1 kHz and 997 Hz sines are
 analysed by FFT (the whole 10 s, 4-term Blackman-Harris window, the sine on a bin): frequency
 error, THD+N and noise from 20 Hz to 20 kHz. Prints markdown tables.
 
@@ -55,10 +56,16 @@ CASES = [
 
 
 def run(command):
-    """Wall seconds and CPU seconds (user + system) of one run of command."""
+    """Wall seconds and CPU seconds (user + system) of one run of command, a list of arguments or
+    (arguments, file): standard output then goes to the file, truncated first, within the time."""
+    arguments, output = command if isinstance(command, tuple) else (command, None)
     before = resource.getrusage(resource.RUSAGE_CHILDREN)
     start = time.perf_counter()
-    subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
+    if output is None:
+        subprocess.run(arguments, check=True, stdout=subprocess.DEVNULL)
+    else:
+        with open(output, "wb") as f:
+            subprocess.run(arguments, check=True, stdout=f)
     wall = time.perf_counter() - start
     after = resource.getrusage(resource.RUSAGE_CHILDREN)
     cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
@@ -177,7 +184,10 @@ def main():
         for index, (name, options, sox_format, synth) in enumerate(CASES):
             commands = {"sorvel-render": [args.render, *options, "-o", ours],
                         "sox": ["sox", "-n", *sox_format, theirs, *synth],
-                        "sorvel-render, no file": [args.render, *options, "-o", "-"]}
+                        "sorvel-render, no file": [args.render, *options, "-o", "-"],
+                        # Written as sox writes its file: over the old one, not synced.
+                        "sorvel-render, plain file": ([args.render, *options, "-o", "-"],
+                                                      os.path.join(folder, "plain.wav"))}
             medians = time_case(commands, args.rounds)
             rows.append((name, medians, commands))
             if index == 0:
@@ -191,14 +201,16 @@ def main():
 
     print(f"{args.rounds} alternating rounds per case, medians of the whole process "
           f"(wall time; CPU = user + system, both cores counted)\n")
-    print("| signal | sorvel-render | sox | ratio | sorvel-render to /dev/null |")
-    print("|---|---:|---:|---:|---:|")
+    print("| signal | sorvel-render | sox | ratio | sorvel-render to /dev/null "
+          "| written as sox writes (ratio) |")
+    print("|---|---:|---:|---:|---:|---:|")
     for name, medians, _ in rows:
         ours_ms, theirs_ms = medians["sorvel-render"], medians["sox"]
-        no_file = medians["sorvel-render, no file"]
+        no_file, plain = medians["sorvel-render, no file"], medians["sorvel-render, plain file"]
         print(f"| {name} | {ours_ms[0]:.1f} ms (CPU {ours_ms[1]:.1f}) "
               f"| {theirs_ms[0]:.1f} ms (CPU {theirs_ms[1]:.1f}) "
-              f"| {ours_ms[0] / theirs_ms[0]:.2f} | {no_file[0]:.1f} ms (CPU {no_file[1]:.1f}) |")
+              f"| {ours_ms[0] / theirs_ms[0]:.2f} | {no_file[0]:.1f} ms (CPU {no_file[1]:.1f}) "
+              f"| {plain[0]:.1f} ms ({plain[0] / theirs_ms[0]:.2f}) |")
 
     print("\nSines at 0 dBFS, 48 kHz 24-bit, left channel, whole 10 s, Blackman-Harris, "
           "20 Hz-20 kHz\n")
