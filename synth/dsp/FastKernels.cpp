@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "CpuFeatures.h"
 #include "Waveforms.h"
 #include "kernels/KernelParams.h"
 #include "kernels/ShapedWaveKernels.h"
@@ -102,8 +103,8 @@ BlockResult Run([[maybe_unused]] SimdLevel level, const KernelParams& k, int32_t
 
 SimdLevel BestSimdLevel() {
 #if defined(__x86_64__)
-  if (__builtin_cpu_supports("avx512f")) return SimdLevel::kAvx512;
-  if (__builtin_cpu_supports("avx2")) return SimdLevel::kAvx2;
+  if (ThisCpu().avx512f) return SimdLevel::kAvx512;
+  if (ThisCpu().avx2) return SimdLevel::kAvx2;
 #endif
   return SimdLevel::kSse2;
 }

@@ -14,6 +14,7 @@
 #include <immintrin.h>
 #endif
 
+#include "CpuFeatures.h"
 #include "SignalSources.h"
 
 namespace sorvel {
@@ -59,10 +60,6 @@ inline double SymmetricUniform(uint64_t v) {
   WhiteNoise(key, first, n, out);
 }
 
-bool HasAvx512Dq() {
-  static const bool has = __builtin_cpu_supports("avx512dq");
-  return has;
-}
 #endif
 
 }  // namespace
@@ -71,7 +68,7 @@ void WhiteNoiseValues(uint64_t seed, int channel, int64_t first, int64_t n, doub
                       [[maybe_unused]] SimdLevel simd) {
   const uint64_t key = Key(seed, kNoiseStream, channel);
 #if defined(__x86_64__)
-  if (simd == SimdLevel::kAvx512 && SimdLevelSupported(simd) && HasAvx512Dq()) {
+  if (simd == SimdLevel::kAvx512 && SimdLevelSupported(simd) && ThisCpu().avx512dq) {
     return WhiteNoiseAvx512(key, first, n, out);
   }
 #endif
@@ -303,8 +300,7 @@ void FilterAt([[maybe_unused]] SimdLevel simd, const PinkFilter& f, const double
               double* out) {
 #if defined(__x86_64__)
   // The fused operation is AVX2's companion, not part of it: a machine may have one alone.
-  static const bool hasFma = __builtin_cpu_supports("fma");
-  if (simd != SimdLevel::kSse2 && SimdLevelSupported(simd) && hasFma) {
+  if (simd != SimdLevel::kSse2 && SimdLevelSupported(simd) && ThisCpu().fma) {
     if (simd == SimdLevel::kAvx512) return FilterAvx512<kSections>(f, white, n, out);
     return FilterAvx2<kSections>(f, white, n, out);
   }
