@@ -12,8 +12,8 @@ namespace {
 
 // Three CPUID leaves and XCR0, no more: on a virtual machine every CPUID traps to the hypervisor
 // (about 9 microseconds each on our build machines), and the compiler's own probe behind
-// __builtin_cpu_supports, which reads a dozen leaves as the program starts, cost a short render
-// over a millisecond on a busy machine.
+// __builtin_cpu_supports reads a dozen leaves as every program starts: about 0.1 ms of a render's
+// start, and once over a millisecond while the host was busy.
 CpuFeatures Read() {
   CpuFeatures cpu;
 #if defined(__x86_64__)
