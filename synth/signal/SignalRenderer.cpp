@@ -246,7 +246,8 @@ void PackSamples(int bytes, const int32_t* left, const int32_t* right, int chann
 
 // The two on the renderer's vector unit: element by element the same operations (no contraction
 // into fused multiply-adds), so every instruction set gives the same samples. On AVX2 a long 24-bit
-// sweep or noise renders some 5 to 8% faster than on SSE2.
+// sweep or noise renders some 5 to 8% faster than on SSE2; AVX-512 takes a ten-minute 192 kHz
+// sweep to /dev/null from 0.25-0.32 s to 0.24-0.26 s.
 #if defined(__x86_64__)
 [[gnu::target("avx2")]] void SourceIntegersAvx2(const double* source, int32_t n, double offset,
                                                 double scale, double lowest, double highest,
