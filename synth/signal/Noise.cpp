@@ -59,7 +59,6 @@ inline double SymmetricUniform(uint64_t v) {
                                                           double* out) {
   WhiteNoise(key, first, n, out);
 }
-
 #endif
 
 }  // namespace
@@ -182,63 +181,71 @@ struct X86FusedMultiplyAdd {
 };
 #endif
 
-// n frames of the filter, its sections four to a vector (the last group padded with sections of
-// pole and residue 0, which stay 0). Each section's state is s = fma(pole, s, residue x). The
-// output is direct x + ((l0 + l2) + (l1 + l3)), where lane l of the groups' sum adds the groups'
-// lane l in their order from the first group. GCC's and clang's generic vectors do element by
-// element the same arithmetic as scalar code (no contraction), so every width and instruction set
-// gives the same bits.
+// The filter's sections four to a vector (the last group padded with sections of pole and
+// residue 0, which stay 0), each state updated as s = fma(pole, s, residue x).
 template <int kSections, class Fma>
+struct QuadSections {
+  static_assert(kSections % 4 == 0);
+  static constexpr int kQuads = kSections / 4;
+  Quad pole[kQuads], residue[kQuads], state[kQuads];
+
+  explicit QuadSections(const PinkFilter& f) {
+    std::memcpy(pole, f.pole, sizeof pole);
+    std::memcpy(residue, f.residue, sizeof residue);
+    std::memcpy(state, f.state, sizeof state);
+  }
+  void Store(const PinkFilter& f) const { std::memcpy(f.state, state, sizeof state); }
+  // One frame: the states updated, and the groups' lane-wise sum, from the first group on.
+  [[gnu::always_inline]] inline void Step(double x, Quad& sum) {
+    for (int q = 0; q < kQuads; ++q) {
+      Fma::Apply(state[q], pole[q], residue[q] * x);
+      sum = q == 0 ? state[q] : sum + state[q];
+    }
+  }
+};
+
+// n frames of the filter. The output is direct x + ((l0 + l2) + (l1 + l3)), where lane l of the
+// groups' sum adds the groups' lane l in their order from the first group. GCC's and clang's
+// generic vectors do element by element the same arithmetic as scalar code (no contraction), so
+// every width and instruction set gives the same bits.
+template <class Sections>
 [[gnu::always_inline]] inline void Filter(const PinkFilter& f, const double* white, int64_t n,
                                           double* out) {
-  static_assert(kSections % 4 == 0);
-  constexpr int kQuads = kSections / 4;
-  Quad pole[kQuads], residue[kQuads], state[kQuads];
-  std::memcpy(pole, f.pole, sizeof pole);
-  std::memcpy(residue, f.residue, sizeof residue);
-  std::memcpy(state, f.state, sizeof state);
+  Sections sections(f);
   int64_t i = 0;
   // Two frames at a time, so that one vector finishes both frames' sums: frame i's in the low
   // lanes, frame i + 1's in the high ones, each lane adding as one frame alone would.
   for (; i + 1 < n; i += 2) {
     const double x0 = white[i], x1 = white[i + 1];
-    Quad sum0 = {0, 0, 0, 0}, sum1 = {0, 0, 0, 0};
-    for (int q = 0; q < kQuads; ++q) {
-      Fma::Apply(state[q], pole[q], residue[q] * x0);
-      sum0 = q == 0 ? state[q] : sum0 + state[q];
-    }
-    for (int q = 0; q < kQuads; ++q) {
-      Fma::Apply(state[q], pole[q], residue[q] * x1);
-      sum1 = q == 0 ? state[q] : sum1 + state[q];
-    }
+    Quad sum0, sum1;
+    sections.Step(x0, sum0);
+    sections.Step(x1, sum1);
     const Quad halves = __builtin_shufflevector(sum0, sum1, 0, 1, 4, 5) +
                         __builtin_shufflevector(sum0, sum1, 2, 3, 6, 7);
     out[i] = f.direct * x0 + (halves[0] + halves[1]);
     out[i + 1] = f.direct * x1 + (halves[2] + halves[3]);
   }
   for (; i < n; ++i) {
-    const double x = white[i];
-    Quad sum = {0, 0, 0, 0};
-    for (int q = 0; q < kQuads; ++q) {
-      Fma::Apply(state[q], pole[q], residue[q] * x);
-      sum = q == 0 ? state[q] : sum + state[q];
-    }
-    out[i] = f.direct * x + ((sum[0] + sum[2]) + (sum[1] + sum[3]));
+    Quad sum;
+    sections.Step(white[i], sum);
+    out[i] = f.direct * white[i] + ((sum[0] + sum[2]) + (sum[1] + sum[3]));
   }
-  std::memcpy(f.state, state, sizeof state);
+  sections.Store(f);
 }
 
 #if defined(__x86_64__)
+// The copies for wider units are flattened: their sections' steps carry target attributes, so
+// they are inlined here rather than into Filter's generic body.
 template <int kSections>
 [[gnu::target("avx2,fma"), gnu::flatten]] void FilterAvx2(const PinkFilter& f, const double* white,
                                                           int64_t n, double* out) {
-  Filter<kSections, X86FusedMultiplyAdd>(f, white, n, out);
+  Filter<QuadSections<kSections, X86FusedMultiplyAdd>>(f, white, n, out);
 }
 
 using Octet = double __attribute__((vector_size(8 * sizeof(double))));
 
-// Filter's sections on AVX-512: the first two groups of four share one vector, whose halves added
-// are the first two groups' sum; a third group, if any, is added to that, as Filter adds it.
+// The sections on AVX-512: the first two groups of four share one vector, whose halves added are
+// the first two groups' sum; a third group, if any, is added to that, as QuadSections adds it.
 template <int kSections>
 struct WideSections {
   static_assert(kSections == 8 || kSections == 12);
@@ -260,38 +267,22 @@ struct WideSections {
     std::memcpy(f.state, &state, sizeof state);
     if constexpr (kThirdGroup) std::memcpy(f.state + 8, &state3, sizeof state3);
   }
-  // One frame: the states updated, and the groups' lane-wise sum.
-  [[gnu::target("avx512f,fma"), gnu::always_inline]] inline Quad Step(double x) {
+  [[gnu::target("avx512f,fma")]] void Step(double x, Quad& sum) {
     state = Octet(_mm512_fmadd_pd(__m512d(pole), __m512d(state), __m512d(residue * x)));
-    Quad sum = __builtin_shufflevector(state, state, 0, 1, 2, 3) +
-               __builtin_shufflevector(state, state, 4, 5, 6, 7);
+    sum = __builtin_shufflevector(state, state, 0, 1, 2, 3) +
+          __builtin_shufflevector(state, state, 4, 5, 6, 7);
     if constexpr (kThirdGroup) {
       state3 = Quad(_mm256_fmadd_pd(__m256d(pole3), __m256d(state3), __m256d(residue3 * x)));
       sum += state3;
     }
-    return sum;
   }
 };
 
 template <int kSections>
-[[gnu::target("avx512f,fma")]] void FilterAvx512(const PinkFilter& f, const double* white,
-                                                 int64_t n, double* out) {
-  WideSections<kSections> sections(f);
-  int64_t i = 0;
-  for (; i + 1 < n; i += 2) {
-    const double x0 = white[i], x1 = white[i + 1];
-    const Quad sum0 = sections.Step(x0);
-    const Quad sum1 = sections.Step(x1);
-    const Quad halves = __builtin_shufflevector(sum0, sum1, 0, 1, 4, 5) +
-                        __builtin_shufflevector(sum0, sum1, 2, 3, 6, 7);
-    out[i] = f.direct * x0 + (halves[0] + halves[1]);
-    out[i + 1] = f.direct * x1 + (halves[2] + halves[3]);
-  }
-  for (; i < n; ++i) {
-    const Quad sum = sections.Step(white[i]);
-    out[i] = f.direct * white[i] + ((sum[0] + sum[2]) + (sum[1] + sum[3]));
-  }
-  sections.Store(f);
+[[gnu::target("avx512f,fma"), gnu::flatten]] void FilterAvx512(const PinkFilter& f,
+                                                               const double* white, int64_t n,
+                                                               double* out) {
+  Filter<WideSections<kSections>>(f, white, n, out);
 }
 #endif
 
@@ -305,7 +296,7 @@ void FilterAt([[maybe_unused]] SimdLevel simd, const PinkFilter& f, const double
     return FilterAvx2<kSections>(f, white, n, out);
   }
 #endif
-  Filter<kSections, PortableFusedMultiplyAdd>(f, white, n, out);
+  Filter<QuadSections<kSections, PortableFusedMultiplyAdd>>(f, white, n, out);
 }
 
 }  // namespace
