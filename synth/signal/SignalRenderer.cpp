@@ -249,54 +249,25 @@ void PackSamples(int bytes, const int32_t* left, const int32_t* right, int chann
 // sweep or noise renders some 5 to 8% faster than on SSE2; AVX-512 takes a ten-minute 192 kHz
 // sweep to /dev/null from 0.25-0.32 s to 0.24-0.26 s.
 #if defined(__x86_64__)
-[[gnu::target("avx2")]] void SourceIntegersAvx2(const double* source, int32_t n, double offset,
-                                                double scale, double lowest, double highest,
-                                                int32_t* samples) {
-  SourceIntegers(source, n, offset, scale, lowest, highest, samples);
+template <auto kIntegers, class... Arguments>
+[[gnu::target("avx2")]] void OnAvx2(Arguments... arguments) {
+  kIntegers(arguments...);
 }
-[[gnu::target("avx2")]] void ScaledIntegersAvx2(const double* values, int32_t n, double ratio,
-                                                double margin, double lowest, double highest,
-                                                int32_t* samples) {
-  ScaledIntegers(values, n, ratio, margin, lowest, highest, samples);
-}
-[[gnu::target("avx512f")]] void SourceIntegersAvx512(const double* source, int32_t n, double offset,
-                                                     double scale, double lowest, double highest,
-                                                     int32_t* samples) {
-  SourceIntegers(source, n, offset, scale, lowest, highest, samples);
-}
-[[gnu::target("avx512f")]] void ScaledIntegersAvx512(const double* values, int32_t n, double ratio,
-                                                     double margin, double lowest, double highest,
-                                                     int32_t* samples) {
-  ScaledIntegers(values, n, ratio, margin, lowest, highest, samples);
+template <auto kIntegers, class... Arguments>
+[[gnu::target("avx512f")]] void OnAvx512(Arguments... arguments) {
+  kIntegers(arguments...);
 }
 #endif
 
-void SourceIntegersAt([[maybe_unused]] SimdLevel simd, const double* source, int32_t n,
-                      double offset, double scale, double lowest, double highest,
-                      int32_t* samples) {
+template <auto kIntegers, class... Arguments>
+void IntegersAt([[maybe_unused]] SimdLevel simd, Arguments... arguments) {
 #if defined(__x86_64__)
   if (simd != SimdLevel::kSse2 && SimdLevelSupported(simd)) {
-    if (simd == SimdLevel::kAvx512) {
-      return SourceIntegersAvx512(source, n, offset, scale, lowest, highest, samples);
-    }
-    return SourceIntegersAvx2(source, n, offset, scale, lowest, highest, samples);
+    if (simd == SimdLevel::kAvx512) return OnAvx512<kIntegers>(arguments...);
+    return OnAvx2<kIntegers>(arguments...);
   }
 #endif
-  SourceIntegers(source, n, offset, scale, lowest, highest, samples);
-}
-
-void ScaledIntegersAt([[maybe_unused]] SimdLevel simd, const double* values, int32_t n,
-                      double ratio, double margin, double lowest, double highest,
-                      int32_t* samples) {
-#if defined(__x86_64__)
-  if (simd != SimdLevel::kSse2 && SimdLevelSupported(simd)) {
-    if (simd == SimdLevel::kAvx512) {
-      return ScaledIntegersAvx512(values, n, ratio, margin, lowest, highest, samples);
-    }
-    return ScaledIntegersAvx2(values, n, ratio, margin, lowest, highest, samples);
-  }
-#endif
-  ScaledIntegers(values, n, ratio, margin, lowest, highest, samples);
+  kIntegers(arguments...);
 }
 
 // Whether any of n samples is left to the reference. Few ever are: one pass without a branch per
@@ -420,7 +391,7 @@ struct SignalRenderer::Impl {
     }
     const double lowest = plan.rule().lowest, highest = plan.rule().highest;
     if (!plan.dither()) {
-      return ScaledIntegersAt(simd, values, n, ratio, margin, lowest, highest, samples);
+      return IntegersAt<ScaledIntegers>(simd, values, n, ratio, margin, lowest, highest, samples);
     }
     AddDither(plan, first, n, values, ratio);
     for (int32_t j = 0; j < n; ++j) samples[j] = DecideInteger(values[j], margin, lowest, highest);
@@ -441,7 +412,8 @@ struct SignalRenderer::Impl {
     const ChannelPlan& plan = *plans[c];
     const double lowest = plan.rule().lowest, highest = plan.rule().highest;
     if (!plan.rule().isFloat && !plan.dither()) {
-      return SourceIntegersAt(simd, source, n, f.offset, f.scale, lowest, highest, samples);
+      return IntegersAt<SourceIntegers>(simd, source, n, f.offset, f.scale, lowest, highest,
+                                        samples);
     }
     double values[kChunkFrames];
     for (int32_t j = 0; j < n; ++j) values[j] = (source[j] + f.offset) * f.scale;
