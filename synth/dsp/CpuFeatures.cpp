@@ -18,7 +18,9 @@ CpuFeatures Read() {
   CpuFeatures cpu;
 #if defined(__x86_64__)
   unsigned a = 0, b = 0, c = 0, d = 0;
-  if (__get_cpuid_max(0, nullptr) < 7 || __get_cpuid(1, &a, &b, &c, &d) == 0) return cpu;
+  if (__get_cpuid_max(0, nullptr) < 7) return cpu;
+  // __cpuid, not __get_cpuid, which would read leaf 0 again.
+  __cpuid(1, a, b, c, d);
   // The vector registers are usable only where the system saves them: XCR0 bits 1-2 for the
   // 256-bit state, 5-7 for the AVX-512 state as well.
   if ((c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0) return cpu;
