@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "CommandLine.h"
+#include "app/CommandLine.h"
 
 #include <string_view>
 

@@ -8,11 +8,11 @@
 #include <iostream>
 #include <span>
 
-#include "ApplicationSetup.h"
-#include "CommandLine.h"
-#include "SorvelGraph.h"
-#include "SorvelMain.h"
-#include "StartupProbe.h"
+#include "app/CommandLine.h"
+#include "app/StartupProbe.h"
+#include "ui/graph/SorvelGraph.h"
+#include "ui/main/ApplicationSetup.h"
+#include "ui/main/SorvelMain.h"
 
 int main(int argc, char* argv[]) {
   if (const auto status = sorvel::AnswerInformationOptions(std::span(argv, argc), std::cout))

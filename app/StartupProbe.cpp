@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "StartupProbe.h"
+#include "app/StartupProbe.h"
 
 #include <QEvent>
 #include <QTimer>

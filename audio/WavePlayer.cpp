@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "WavePlayer.h"
+#include "audio/WavePlayer.h"
 
 #include <QMetaObject>
 

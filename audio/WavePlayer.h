@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "PulsePlayer.h"
-#include "WaveImage.h"
+#include "audio/pulse/PulsePlayer.h"
+#include "io/WaveImage.h"
 
 namespace sorvel {
 

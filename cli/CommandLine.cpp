@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "CommandLine.h"
+#include "cli/CommandLine.h"
 
 #include <CLI/CLI.hpp>
 
 #include <variant>
 
-#include "SignalOptions.h"
+#include "cli/SignalOptions.h"
 
 namespace sorvel {
 namespace {
@@ -125,13 +125,13 @@ Command ParseCommandLine(int argc, const char* const* argv) {
     command.kind = CommandKind::kWindow;
     return command;
   }
-  auto spec = BuildSignalSpec(o);
-  if (auto* refusal = std::get_if<std::string>(&spec)) {
+  auto testSignal = BuildTestSignal(o);
+  if (auto* refusal = std::get_if<std::string>(&testSignal)) {
     command.text = "sorvel-render: " + *refusal + "\n";
     return command;
   }
   command.kind = CommandKind::kSignal;
-  command.spec = std::get<SignalSpec>(spec);
+  command.testSignal = std::get<TestSignal>(testSignal);
   return command;
 }
 

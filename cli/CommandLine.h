@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "RenderOptions.h"
-#include "SignalSpec.h"
+#include "cli/RenderOptions.h"
+#include "synth/testsignal/TestSignal.h"
 
 namespace sorvel {
 
@@ -14,14 +14,14 @@ enum class CommandKind {
   kDone,     // --help or --version: `text` goes to standard output, exit 0
   kRefused,  // `text` (one complaint line, maybe a usage hint) goes to standard error, exit 2
   kWindow,   // the window's own build, from `options`
-  kSignal,   // the test-signal renderer, from `spec`
+  kSignal,   // the test-signal renderer, from `testSignal`
 };
 
 struct Command {
   CommandKind kind = CommandKind::kRefused;
   std::string text;
   RenderOptions options;  // as given (output, --play and --quiet for every kind that renders)
-  SignalSpec spec;        // kSignal
+  TestSignal testSignal;  // kSignal
 };
 
 // Parses argv (argv[0] the program) and, for the test-signal path, checks every value.

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "DecimalCount.h"
+#include "cli/DecimalCount.h"
 
 #include <charconv>
 #include <string>

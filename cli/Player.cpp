@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "Player.h"
+#include "cli/Player.h"
 
 #include <signal.h>
 #include <spawn.h>

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "WaveImage.h"
+#include "io/WaveImage.h"
 
 namespace sorvel {
 

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
-#include "RenderOptions.h"
+#include "cli/RenderOptions.h"
 
 #include <algorithm>
 #include <array>
 #include <initializer_list>
 #include <sstream>
 
-#include "NumberText.h"
-#include "ToneSettings.h"
+#include "panel/NumberText.h"
+#include "panel/ToneSettings.h"
 
 namespace sorvel {
 namespace {

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "HeadlessPanel.h"
+#include "panel/HeadlessPanel.h"
 
 namespace sorvel {
 

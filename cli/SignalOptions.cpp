@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "SignalOptions.h"
+#include "cli/SignalOptions.h"
 
 #include <array>
 #include <cmath>
@@ -7,10 +7,10 @@
 #include <limits>
 #include <optional>
 
-#include "DecimalCount.h"
-#include "NoteName.h"
-#include "NumberText.h"
-#include "ToneSettings.h"
+#include "cli/DecimalCount.h"
+#include "cli/NoteName.h"
+#include "panel/NumberText.h"
+#include "panel/ToneSettings.h"
 
 namespace sorvel {
 namespace {
@@ -226,53 +226,54 @@ std::optional<Refusal> ReadChannel(const ChannelOptions& options, int c, long do
   return std::nullopt;
 }
 
-std::optional<Refusal> ReadFinish(const RenderOptions& o, SignalSpec& spec) {
-  const auto fade = ScaledDecimal(o.fade, static_cast<uint32_t>(spec.format.rate), 3, kMaxFrames);
+std::optional<Refusal> ReadFinish(const RenderOptions& o, TestSignal& testSignal) {
+  const auto fade =
+      ScaledDecimal(o.fade, static_cast<uint32_t>(testSignal.format.rate), 3, kMaxFrames);
   if (!fade) {
     return Complaint("--fade", "a decimal number of milliseconds such as 10 or 2.5", o.fade);
   }
-  if (*fade > static_cast<uint64_t>(spec.format.frames) / 2) {
+  if (*fade > static_cast<uint64_t>(testSignal.format.frames) / 2) {
     return "--fade: two fades of " + std::to_string(*fade) + " frames do not fit in " +
-           std::to_string(spec.format.frames) + " frames";
+           std::to_string(testSignal.format.frames) + " frames";
   }
-  spec.fadeFrames = static_cast<int64_t>(*fade);
+  testSignal.fadeFrames = static_cast<int64_t>(*fade);
 
   if (o.dither != "none" && o.dither != "tpdf")
     return Complaint("--dither", "none or tpdf", o.dither);
-  spec.tpdfDither = o.dither == "tpdf";
-  if (spec.tpdfDither && spec.format.encoding == SampleEncoding::kFloat32) {
+  testSignal.tpdfDither = o.dither == "tpdf";
+  if (testSignal.tpdfDither && testSignal.format.encoding == SampleEncoding::kFloat32) {
     return Refusal("--dither: tpdf is for integer samples; --float needs none");
   }
 
   const auto seed = ReadCount(o.seed, std::numeric_limits<uint64_t>::max());
   if (!seed) return Complaint("--seed", "a whole number from 0 to 18446744073709551615", o.seed);
-  spec.seed = *seed;
+  testSignal.seed = *seed;
   return std::nullopt;
 }
 
 }  // namespace
 
-std::variant<SignalSpec, std::string> BuildSignalSpec(const RenderOptions& options) {
+std::variant<TestSignal, std::string> BuildTestSignal(const RenderOptions& options) {
   RenderOptions o = options;
   if (o.Given("--preset")) {
     if (auto refusal = ApplyPreset(o)) return *refusal;
   }
-  SignalSpec spec;
-  if (auto refusal = ReadFormat(o, spec.format)) return *refusal;
-  if (o.preset == "sweep" && static_cast<uint32_t>(spec.format.rate) <= 2 * kSweepPresetTop) {
+  TestSignal testSignal;
+  if (auto refusal = ReadFormat(o, testSignal.format)) return *refusal;
+  if (o.preset == "sweep" && static_cast<uint32_t>(testSignal.format.rate) <= 2 * kSweepPresetTop) {
     return Complaint("--rate", "a rate above 40000 with --preset sweep, which runs to 20 kHz",
                      o.rate);
   }
-  if (auto refusal = ReadDuration(o, spec.format)) return *refusal;
+  if (auto refusal = ReadDuration(o, testSignal.format)) return *refusal;
 
   const auto a4 = ReadNumber(o.a4, '.');
   if (!a4 || !(*a4 > 0))
     return Complaint("--a4", "a positive number of Hz such as 440 or 432", o.a4);
   for (int c = 0; c < kChannelCount; ++c) {
-    if (auto refusal = ReadChannel(o.channel[c], c, *a4, o, spec.channel[c])) return *refusal;
+    if (auto refusal = ReadChannel(o.channel[c], c, *a4, o, testSignal.channel[c])) return *refusal;
   }
-  if (auto refusal = ReadFinish(o, spec)) return *refusal;
-  return spec;
+  if (auto refusal = ReadFinish(o, testSignal)) return *refusal;
+  return testSignal;
 }
 
 std::string DurationOption(const RenderOptions& options) {

@@ -1,19 +1,19 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The command line of the test-signal mode, turned into the SignalSpec a render is made from.
+// The command line of the test-signal mode, turned into the TestSignal a render is made from.
 
 #include <string>
 #include <variant>
 
-#include "RenderOptions.h"
-#include "SignalSpec.h"
+#include "cli/RenderOptions.h"
+#include "synth/testsignal/TestSignal.h"
 
 namespace sorvel {
 
 // The test signal the options describe (a preset filled in), or the one-line complaint about the
 // first option that is not accepted ("--rate: accepts ..."). Whether the file fits the WAV format's
 // 4 GiB is checked separately, against the header that would be written.
-std::variant<SignalSpec, std::string> BuildSignalSpec(const RenderOptions& options);
+std::variant<TestSignal, std::string> BuildTestSignal(const RenderOptions& options);
 
 // The option that names the duration: --frames when given, otherwise --seconds.
 std::string DurationOption(const RenderOptions& options);

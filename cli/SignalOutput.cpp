@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "SignalOutput.h"
+#include "cli/SignalOutput.h"
+#include "io/WaveHeader.h"
 
 #include <signal.h>
 #include <sys/mman.h>
@@ -17,10 +18,10 @@
 #include <thread>
 #include <utility>
 
-#include "FileWriter.h"
-#include "Player.h"
-#include "ProgressLine.h"
-#include "SignalRenderer.h"
+#include "cli/Player.h"
+#include "cli/ProgressLine.h"
+#include "io/FileWriter.h"
+#include "synth/testsignal/SignalRenderer.h"
 
 namespace sorvel {
 namespace {
@@ -248,28 +249,28 @@ std::unique_ptr<OutputSink> StartPlayerSink() {
   return std::make_unique<PlayerSink>();
 }
 
-int RenderToSinks(const SignalSpec& spec, std::vector<std::unique_ptr<OutputSink>>& sinks,
+int RenderToSinks(const TestSignal& testSignal, std::vector<std::unique_ptr<OutputSink>>& sinks,
                   bool quiet) {
   AllSinks all(sinks);
   bool complete = false;
   int status = 0;
   {
-    ProgressLine progress(spec.format.frames, !quiet);
+    ProgressLine progress(testSignal.format.frames, !quiet);
     try {
-      SignalRenderer renderer(spec);
-      const size_t frameSize = static_cast<size_t>(spec.format.channels) *
-                               static_cast<size_t>(BytesPerSample(spec.format.encoding));
+      SignalRenderer renderer(testSignal);
+      const size_t frameSize = static_cast<size_t>(testSignal.format.channels) *
+                               static_cast<size_t>(BytesPerSample(testSignal.format.encoding));
       // No larger than the whole render needs: a short one then prepares fewer pages.
-      const int64_t blockFrames =
-          std::min(BlockFrames(INT64_MAX, frameSize), std::max<int64_t>(spec.format.frames, 1));
+      const int64_t blockFrames = std::min(BlockFrames(INT64_MAX, frameSize),
+                                           std::max<int64_t>(testSignal.format.frames, 1));
       const size_t blockBytes = static_cast<size_t>(blockFrames) * frameSize;
       const BlockBuffer blocks[2] = {BlockBuffer(blockBytes), BlockBuffer(blockBytes)};
       // Each block is written while the next one renders.
-      bool going = all.Write(WaveHeader(spec.format));
+      bool going = all.Write(WaveHeader(testSignal.format));
       {
         BackgroundWriter writer(all);
-        for (int64_t done = 0, i = 0; going && done < spec.format.frames; ++i) {
-          const int64_t n = std::min(BlockFrames(i, frameSize), spec.format.frames - done);
+        for (int64_t done = 0, i = 0; going && done < testSignal.format.frames; ++i) {
+          const int64_t n = std::min(BlockFrames(i, frameSize), testSignal.format.frames - done);
           const std::span<const uint8_t> block(blocks[i % 2].get(),
                                                static_cast<size_t>(n) * frameSize);
           renderer.Next(n, {blocks[i % 2].get(), block.size()});
@@ -283,7 +284,7 @@ int RenderToSinks(const SignalSpec& spec, std::vector<std::unique_ptr<OutputSink
       }
       // RIFF chunks are word-aligned: odd-sized data is followed by one zero byte.
       static constexpr uint8_t kPad[1] = {0};
-      if (going && PadBytes(spec.format) != 0) going = all.WriteToFiles(kPad);
+      if (going && PadBytes(testSignal.format) != 0) going = all.WriteToFiles(kPad);
       complete = going;
     } catch (const std::exception& failure) {
       progress.Clear();

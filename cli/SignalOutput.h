@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "SignalSpec.h"
+#include "synth/testsignal/TestSignal.h"
 
 namespace sorvel {
 
@@ -33,10 +33,10 @@ std::unique_ptr<OutputSink> OpenFileSink(const std::string& path, uint64_t size)
 // sorvel-play, started at once so that it reaches the sound server while the first block renders.
 std::unique_ptr<OutputSink> StartPlayerSink();
 
-// Renders `spec` block by block into every sink, with the WAV header first, showing progress on a
-// terminal unless `quiet`. Returns the exit status: 0, 1 when a file could not be written or the
-// signal could not be rendered, 3 when it could not be played.
-int RenderToSinks(const SignalSpec& spec, std::vector<std::unique_ptr<OutputSink>>& sinks,
+// Renders `testSignal` block by block into every sink, with the WAV header first, showing progress
+// on a terminal unless `quiet`. Returns the exit status: 0, 1 when a file could not be written or
+// the signal could not be rendered, 3 when it could not be played.
+int RenderToSinks(const TestSignal& testSignal, std::vector<std::unique_ptr<OutputSink>>& sinks,
                   bool quiet);
 
 // The most frames a file of this format holds (its RIFF size within 32 bits).

@@ -11,14 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "CommandLine.h"
-#include "FileWriter.h"
-#include "HeadlessPanel.h"
-#include "Player.h"
-#include "RenderOptions.h"
-#include "SignalOptions.h"
-#include "SignalOutput.h"
-#include "SignalRenderer.h"
+#include "cli/CommandLine.h"
+#include "cli/Player.h"
+#include "cli/RenderOptions.h"
+#include "cli/SignalOptions.h"
+#include "cli/SignalOutput.h"
+#include "io/FileWriter.h"
+#include "io/WaveHeader.h"
+#include "panel/HeadlessPanel.h"
+#include "synth/testsignal/SignalRenderer.h"
 
 namespace {
 
@@ -65,14 +66,14 @@ int RenderWindowImage(const sorvel::RenderOptions& options) {
   return player ? player->Play(*state.WaveStream) : 0;
 }
 
-int RenderSignal(const sorvel::SignalSpec& spec, const sorvel::RenderOptions& options) {
+int RenderSignal(const sorvel::TestSignal& testSignal, const sorvel::RenderOptions& options) {
   // Refused before anything is opened: the header tells whether the file can describe itself.
-  const std::vector<uint8_t> header = sorvel::WaveHeader(spec.format);
+  const std::vector<uint8_t> header = sorvel::WaveHeader(testSignal.format);
   if (header.empty()) {
     std::cerr << "sorvel-render: " << sorvel::DurationOption(options)
               << ": the file would pass 4 GiB, the most a WAV file holds; at this format it "
                  "holds at most "
-              << sorvel::MaxFramesInAFile(spec.format) << " frames\n";
+              << sorvel::MaxFramesInAFile(testSignal.format) << " frames\n";
     return kUsageError;
   }
   sorvel::RemoveTemporariesOnInterrupt();
@@ -83,13 +84,13 @@ int RenderSignal(const sorvel::SignalSpec& spec, const sorvel::RenderOptions& op
   std::vector<std::unique_ptr<sorvel::OutputSink>> sinks;
   if (!options.output.empty()) {
     auto file =
-        sorvel::OpenFileSink(options.output, header.size() + sorvel::DataBytes(spec.format) +
-                                                 sorvel::PadBytes(spec.format));
+        sorvel::OpenFileSink(options.output, header.size() + sorvel::DataBytes(testSignal.format) +
+                                                 sorvel::PadBytes(testSignal.format));
     if (!file) return kWriteError;
     sinks.push_back(std::move(file));
   }
   if (player) sinks.push_back(std::move(player));
-  return sorvel::RenderToSinks(spec, sinks, options.quiet);
+  return sorvel::RenderToSinks(testSignal, sinks, options.quiet);
 }
 
 }  // namespace
@@ -114,5 +115,5 @@ int main(int argc, char** argv) {
     return kUsageError;
   }
   if (command.kind == sorvel::CommandKind::kWindow) return RenderWindowImage(options);
-  return RenderSignal(command.spec, options);
+  return RenderSignal(command.testSignal, options);
 }

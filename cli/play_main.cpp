@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "PulsePlayer.h"
-#include "WaveStreamHeader.h"
+#include "audio/pulse/PulsePlayer.h"
+#include "audio/pulse/WaveStreamHeader.h"
 
 namespace {
 

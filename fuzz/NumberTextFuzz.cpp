@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "NumberText.h"
+#include "panel/NumberText.h"
 
 namespace {
 

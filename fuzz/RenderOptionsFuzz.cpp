@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "CommandLine.h"
+#include "cli/CommandLine.h"
 
 namespace {
 
@@ -24,14 +24,14 @@ bool IsSweep(SignalKind kind) {
   return kind == SignalKind::kExpSweep || kind == SignalKind::kLinearSweep;
 }
 
-void CheckSpec(const SignalSpec& spec) {
-  const StreamFormat& f = spec.format;
+void CheckTestSignal(const TestSignal& testSignal) {
+  const StreamFormat& f = testSignal.format;
   Require(f.rate >= 8000 && f.rate <= 384000);
   Require(f.channels == 1 || f.channels == 2);
   Require(f.frames >= 1);
-  Require(spec.fadeFrames >= 0 && spec.fadeFrames <= f.frames / 2);
-  Require(!spec.tpdfDither || f.encoding != SampleEncoding::kFloat32);
-  for (const ChannelSignal& c : spec.channel) {
+  Require(testSignal.fadeFrames >= 0 && testSignal.fadeFrames <= f.frames / 2);
+  Require(!testSignal.tpdfDither || f.encoding != SampleEncoding::kFloat32);
+  for (const ChannelSignal& c : testSignal.channel) {
     Require(c.amp >= 0 && c.amp <= 1);
     Require(std::isfinite(c.freq) && std::isfinite(c.endFreq));
     if (c.kind == SignalKind::kExpSweep) {
@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Require(command.text.empty());
       break;
     case CommandKind::kSignal:
-      CheckSpec(command.spec);
+      CheckTestSignal(command.testSignal);
       break;
   }
   return 0;

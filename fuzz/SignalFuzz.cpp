@@ -13,9 +13,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "SignalRenderer.h"
-#include "WaveKind.h"
-#include "kernels/KernelBounds.h"
+#include "synth/detail/KernelBounds.h"
+#include "synth/testsignal/SignalRenderer.h"
+#include "synth/windowtone/WaveKind.h"
 
 namespace {
 
@@ -69,14 +69,15 @@ ChannelSignal Channel(FuzzedDataProvider& input, int32_t rate) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider input(data, size);
-  SignalSpec spec;
-  spec.format.rate = input.ConsumeIntegralInRange<int32_t>(8000, 384000);
-  spec.format.channels = input.ConsumeIntegralInRange(1, 2);
-  spec.format.encoding = static_cast<SampleEncoding>(input.ConsumeIntegralInRange(0, 4));
-  spec.channel[0] = Channel(input, spec.format.rate);
-  spec.channel[1] = Channel(input, spec.format.rate);
-  const bool pink = spec.channel[0].kind == SignalKind::kPinkNoise ||
-                    (spec.format.channels == 2 && spec.channel[1].kind == SignalKind::kPinkNoise);
+  TestSignal testSignal;
+  testSignal.format.rate = input.ConsumeIntegralInRange<int32_t>(8000, 384000);
+  testSignal.format.channels = input.ConsumeIntegralInRange(1, 2);
+  testSignal.format.encoding = static_cast<SampleEncoding>(input.ConsumeIntegralInRange(0, 4));
+  testSignal.channel[0] = Channel(input, testSignal.format.rate);
+  testSignal.channel[1] = Channel(input, testSignal.format.rate);
+  const bool pink =
+      testSignal.channel[0].kind == SignalKind::kPinkNoise ||
+      (testSignal.format.channels == 2 && testSignal.channel[1].kind == SignalKind::kPinkNoise);
 
   // Where the rendered frames lie: pink noise runs through every frame before them, so it starts
   // near the beginning.
@@ -93,13 +94,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       first = input.ConsumeIntegralInRange<int64_t>(0, int64_t{1} << 40);
       break;
   }
-  spec.format.frames = first + n + input.ConsumeIntegralInRange<int64_t>(0, 3 * kMaxFrames);
-  spec.fadeFrames = input.ConsumeIntegralInRange<int64_t>(0, spec.format.frames / 2);
-  spec.tpdfDither = input.ConsumeBool() && spec.format.encoding != SampleEncoding::kFloat32;
-  spec.seed = input.ConsumeIntegral<uint64_t>();
+  testSignal.format.frames = first + n + input.ConsumeIntegralInRange<int64_t>(0, 3 * kMaxFrames);
+  testSignal.fadeFrames = input.ConsumeIntegralInRange<int64_t>(0, testSignal.format.frames / 2);
+  testSignal.tpdfDither =
+      input.ConsumeBool() && testSignal.format.encoding != SampleEncoding::kFloat32;
+  testSignal.seed = input.ConsumeIntegral<uint64_t>();
 
-  const std::vector<uint8_t> reference = RenderSignalReference(spec, first, n);
-  SignalRenderer renderer(spec, {std::nullopt, input.ConsumeIntegralInRange(1, 3)});
+  const std::vector<uint8_t> reference = RenderSignalReference(testSignal, first, n);
+  SignalRenderer renderer(testSignal, {std::nullopt, input.ConsumeIntegralInRange(1, 3)});
   renderer.SkipTo(first);
   std::vector<uint8_t> fast(static_cast<size_t>(n) * renderer.FrameSize());
   const int64_t split = input.ConsumeIntegralInRange<int64_t>(0, n);

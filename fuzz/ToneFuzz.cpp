@@ -11,11 +11,11 @@
 #include <cstdlib>
 #include <memory>
 
-#include "FastRender.h"
-#include "Generator.h"
-#include "HeadlessPanel.h"
-#include "NumberText.h"
-#include "ReferenceRender.h"
+#include "panel/Generator.h"
+#include "panel/HeadlessPanel.h"
+#include "panel/NumberText.h"
+#include "synth/windowtone/FastRender.h"
+#include "synth/windowtone/ReferenceRender.h"
 
 namespace {
 

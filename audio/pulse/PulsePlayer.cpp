@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "PulsePlayer.h"
+#include "audio/pulse/PulsePlayer.h"
 
 #include <pulse/proplist.h>
 #include <pulse/rtclock.h>
@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "SampleFeed.h"
-#include "StreamFeed.h"
-#include "StreamIdentity.h"
+#include "audio/pulse/SampleFeed.h"
+#include "audio/pulse/StreamFeed.h"
+#include "audio/pulse/StreamIdentity.h"
 
 namespace sorvel {
 namespace {
@@ -51,9 +51,9 @@ pa_sample_format_t ServerFormat(PcmCoding coding) {
   return PA_SAMPLE_INVALID;
 }
 
-pa_buffer_attr ServerBuffer(const pa_sample_spec& spec) {
+pa_buffer_attr ServerBuffer(const pa_sample_spec& format) {
   constexpr auto kServerDefault = static_cast<uint32_t>(-1);
-  return {kServerDefault, static_cast<uint32_t>(pa_usec_to_bytes(kServerBufferUsec, &spec)),
+  return {kServerDefault, static_cast<uint32_t>(pa_usec_to_bytes(kServerBufferUsec, &format)),
           kServerDefault, kServerDefault, kServerDefault};
 }
 
@@ -224,15 +224,16 @@ void PulsePlayer::OnContextState() {
 // One sound.
 
 bool PulsePlayer::OpenStream(Sound& sound) {
-  const pa_sample_spec spec{ServerFormat(sound.layout.coding), sound.layout.rate,
-                            static_cast<uint8_t>(sound.layout.channels)};
+  const pa_sample_spec format{ServerFormat(sound.layout.coding), sound.layout.rate,
+                              static_cast<uint8_t>(sound.layout.channels)};
   pa_proplist* properties = NewStreamProperties();
-  pa_stream* stream = pa_stream_new_with_proplist(context_, kMediaName, &spec, nullptr, properties);
+  pa_stream* stream =
+      pa_stream_new_with_proplist(context_, kMediaName, &format, nullptr, properties);
   pa_proplist_free(properties);
   if (!stream) return false;
   pa_stream_set_state_callback(stream, StreamStateThunk, this);
   pa_stream_set_write_callback(stream, WriteThunk, this);
-  const pa_buffer_attr buffer = ServerBuffer(spec);
+  const pa_buffer_attr buffer = ServerBuffer(format);
   if (pa_stream_connect_playback(stream, nullptr, &buffer, PA_STREAM_NOFLAGS, nullptr, nullptr) <
       0) {
     pa_stream_set_state_callback(stream, nullptr, nullptr);

@@ -20,9 +20,9 @@
 #include <span>
 #include <vector>
 
-#include "PcmLayout.h"
-#include "SampleSource.h"
-#include "WaveImage.h"
+#include "audio/pulse/PcmLayout.h"
+#include "audio/pulse/SampleSource.h"
+#include "io/WaveImage.h"
 
 namespace sorvel {
 

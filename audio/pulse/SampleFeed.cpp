@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "SampleFeed.h"
+#include "audio/pulse/SampleFeed.h"
 
 #include <algorithm>
 #include <cstring>

@@ -12,8 +12,8 @@
 #include <memory>
 #include <span>
 
-#include "SampleSource.h"
-#include "WaveImage.h"
+#include "audio/pulse/SampleSource.h"
+#include "io/WaveImage.h"
 
 namespace sorvel {
 

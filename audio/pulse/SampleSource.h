@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "PcmLayout.h"
+#include "audio/pulse/PcmLayout.h"
 
 namespace sorvel {
 

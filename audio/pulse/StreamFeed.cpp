@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "StreamFeed.h"
+#include "audio/pulse/StreamFeed.h"
 
 #include <algorithm>
 #include <cstring>

@@ -13,8 +13,8 @@
 #include <span>
 #include <vector>
 
-#include "PcmLayout.h"
-#include "SampleSource.h"
+#include "audio/pulse/PcmLayout.h"
+#include "audio/pulse/SampleSource.h"
 
 namespace sorvel {
 

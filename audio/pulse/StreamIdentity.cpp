@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "StreamIdentity.h"
+#include "audio/pulse/StreamIdentity.h"
 
 namespace sorvel {
 

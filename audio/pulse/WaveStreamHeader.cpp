@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "WaveStreamHeader.h"
+#include "audio/pulse/WaveStreamHeader.h"
 
 #include <algorithm>
 #include <cstring>

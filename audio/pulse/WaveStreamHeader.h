@@ -9,7 +9,7 @@
 #include <optional>
 #include <span>
 
-#include "PcmLayout.h"
+#include "audio/pulse/PcmLayout.h"
 
 namespace sorvel {
 

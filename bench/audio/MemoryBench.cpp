@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "HeadlessPanel.h"
-#include "WavePlayer.h"
+#include "audio/WavePlayer.h"
+#include "panel/HeadlessPanel.h"
 
 namespace {
 

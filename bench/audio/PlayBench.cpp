@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "WavePlayer.h"
+#include "audio/WavePlayer.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "FastRender.h"
-#include "MedianBench.h"
-#include "ToneSettings.h"
+#include "bench/synth/MedianBench.h"
+#include "panel/ToneSettings.h"
+#include "synth/windowtone/FastRender.h"
 
 namespace sorvel {
 namespace {

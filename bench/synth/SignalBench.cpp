@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "MedianBench.h"
-#include "SignalRenderer.h"
+#include "bench/synth/MedianBench.h"
+#include "synth/testsignal/SignalRenderer.h"
 
 namespace sorvel {
 namespace {
@@ -26,11 +26,11 @@ constexpr int32_t kRate = 48000;
 constexpr int64_t kFrames = 10 * kRate;
 constexpr size_t kBlockBytes = 1 << 20;
 
-SignalSpec Stream(ChannelSignal signal, SampleEncoding encoding = SampleEncoding::kSigned24) {
-  SignalSpec spec;
-  spec.format = {kRate, 2, encoding, kFrames};
-  spec.channel[0] = spec.channel[1] = signal;
-  return spec;
+TestSignal Stream(ChannelSignal signal, SampleEncoding encoding = SampleEncoding::kSigned24) {
+  TestSignal testSignal;
+  testSignal.format = {kRate, 2, encoding, kFrames};
+  testSignal.channel[0] = testSignal.channel[1] = signal;
+  return testSignal;
 }
 
 ChannelSignal Sine() {
@@ -57,18 +57,19 @@ ChannelSignal Pink() {
   return s;
 }
 
-// Frames first .. first + kFrames - 1 of the spec, block by block.
-void Fast(benchmark::State& state, SignalSpec spec, SignalRenderOptions options, int64_t first) {
-  spec.format.frames += first;
+// Frames first .. first + kFrames - 1 of the test signal, block by block.
+void Fast(benchmark::State& state, TestSignal testSignal, SignalRenderOptions options,
+          int64_t first) {
+  testSignal.format.frames += first;
   std::vector<uint8_t> block;
   int64_t referenceSamples = 0;
   for (auto _ : state) {
-    SignalRenderer renderer(spec, options);
+    SignalRenderer renderer(testSignal, options);
     renderer.SkipTo(first);
     const int64_t blockFrames = static_cast<int64_t>(kBlockBytes / renderer.FrameSize());
     block.resize(static_cast<size_t>(blockFrames) * renderer.FrameSize());
-    for (int64_t done = first; done < spec.format.frames; done += blockFrames) {
-      renderer.Next(std::min(blockFrames, spec.format.frames - done), block);
+    for (int64_t done = first; done < testSignal.format.frames; done += blockFrames) {
+      renderer.Next(std::min(blockFrames, testSignal.format.frames - done), block);
       benchmark::DoNotOptimize(block.data());
     }
     referenceSamples = renderer.ReferenceSamples();
@@ -76,8 +77,8 @@ void Fast(benchmark::State& state, SignalSpec spec, SignalRenderOptions options,
   state.counters["referenceSamples"] = static_cast<double>(referenceSamples);
 }
 
-void Reference(benchmark::State& state, const SignalSpec& spec) {
-  for (auto _ : state) benchmark::DoNotOptimize(RenderSignalReference(spec));
+void Reference(benchmark::State& state, const TestSignal& testSignal) {
+  for (auto _ : state) benchmark::DoNotOptimize(RenderSignalReference(testSignal));
 }
 
 void PrintRatios(const std::map<std::string, double>& medians) {

@@ -14,9 +14,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "ApplicationSetup.h"
-#include "SorvelGraph.h"
-#include "SorvelMain.h"
+#include "ui/graph/SorvelGraph.h"
+#include "ui/main/ApplicationSetup.h"
+#include "ui/main/SorvelMain.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -47,7 +47,9 @@ int main(int argc, char** argv) {
     QTest::qWait(50);
   }
   std::sort(ms.begin(), ms.end());
-  std::printf("Play on the largest image until \"再生\" again: median %.1f ms, min %.1f, max %.1f "
-              "(%d runs)\n", ms[ms.size() / 2], ms.front(), ms.back(), runs);
+  std::printf(
+      "Play on the largest image until \"再生\" again: median %.1f ms, min %.1f, max %.1f "
+      "(%d runs)\n",
+      ms[ms.size() / 2], ms.front(), ms.back(), runs);
   return 0;
 }

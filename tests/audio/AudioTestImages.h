@@ -8,7 +8,7 @@
 #include <memory>
 #include <numbers>
 
-#include "WaveImage.h"
+#include "io/WaveImage.h"
 
 namespace sorvel::test {
 

@@ -30,7 +30,7 @@
 
 #include <unistd.h>
 
-#include "WavePlayer.h"
+#include "audio/WavePlayer.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "AudioTestImages.h"
-#include "SampleFeed.h"
+#include "audio/pulse/SampleFeed.h"
+#include "tests/audio/AudioTestImages.h"
 
 namespace sorvel {
 namespace {

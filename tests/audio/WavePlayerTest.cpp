@@ -12,8 +12,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "AudioTestImages.h"
-#include "WavePlayer.h"
+#include "audio/WavePlayer.h"
+#include "tests/audio/AudioTestImages.h"
 
 namespace sorvel {
 namespace {

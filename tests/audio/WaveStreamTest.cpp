@@ -12,11 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "AudioTestImages.h"
-#include "SignalRenderer.h"
-#include "SignalSpec.h"
-#include "StreamFeed.h"
-#include "WaveStreamHeader.h"
+#include "audio/pulse/StreamFeed.h"
+#include "audio/pulse/WaveStreamHeader.h"
+#include "io/WaveHeader.h"
+#include "synth/testsignal/SignalRenderer.h"
+#include "synth/testsignal/TestSignal.h"
+#include "tests/audio/AudioTestImages.h"
 
 namespace sorvel {
 namespace {

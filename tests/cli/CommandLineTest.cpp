@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "CommandLine.h"
-#include "DecimalCount.h"
-#include "HeadlessPanel.h"
-#include "NoteName.h"
+#include "cli/CommandLine.h"
+#include "cli/DecimalCount.h"
+#include "cli/NoteName.h"
+#include "panel/HeadlessPanel.h"
 
 namespace sorvel {
 namespace {
@@ -126,7 +126,7 @@ TEST(CommandLine, WindowGrammarTakesTheWindowsBuild) {
   }
 }
 
-TEST(CommandLine, SignalSpecFromOptions) {
+TEST(CommandLine, TestSignalFromOptions) {
   const Command c = Parse({"--rate",       "96000",
                            "--bits",       "24",
                            "--channels",   "2",
@@ -141,7 +141,7 @@ TEST(CommandLine, SignalSpecFromOptions) {
                            "--dither",     "tpdf",
                            "--seed",       "18446744073709551615"});
   ASSERT_EQ(c.kind, CommandKind::kSignal) << c.text;
-  const SignalSpec& s = c.spec;
+  const TestSignal& s = c.testSignal;
   EXPECT_EQ(s.format.rate, 96000);
   EXPECT_EQ(s.format.channels, 2);
   EXPECT_EQ(s.format.encoding, SampleEncoding::kSigned24);
@@ -161,13 +161,14 @@ TEST(CommandLine, SignalSpecFromOptions) {
 
   const Command f = Parse({"--float", "--frames", "7", "--wave-l", "white", "--level-l", "3"});
   ASSERT_EQ(f.kind, CommandKind::kSignal) << f.text;
-  EXPECT_EQ(f.spec.format.encoding, SampleEncoding::kFloat32);
-  EXPECT_EQ(f.spec.format.rate, 22050);
-  EXPECT_EQ(f.spec.format.channels, 1);
-  EXPECT_EQ(f.spec.format.frames, 7);
-  EXPECT_EQ(f.spec.channel[0].kind, SignalKind::kWhiteNoise);
-  EXPECT_EQ(f.spec.channel[0].amp, 1.0);  // levels above 0 dB clamp, as in the window
-  EXPECT_EQ(Parse({"--float", "--bits", "32"}).spec.format.encoding, SampleEncoding::kFloat32);
+  EXPECT_EQ(f.testSignal.format.encoding, SampleEncoding::kFloat32);
+  EXPECT_EQ(f.testSignal.format.rate, 22050);
+  EXPECT_EQ(f.testSignal.format.channels, 1);
+  EXPECT_EQ(f.testSignal.format.frames, 7);
+  EXPECT_EQ(f.testSignal.channel[0].kind, SignalKind::kWhiteNoise);
+  EXPECT_EQ(f.testSignal.channel[0].amp, 1.0);  // levels above 0 dB clamp, as in the window
+  EXPECT_EQ(Parse({"--float", "--bits", "32"}).testSignal.format.encoding,
+            SampleEncoding::kFloat32);
 }
 
 TEST(CommandLine, Presets) {
@@ -188,7 +189,7 @@ TEST(CommandLine, Presets) {
   for (const Case& c : cases) {
     const Command command = Parse({"--preset", c.name});
     ASSERT_EQ(command.kind, CommandKind::kSignal) << c.name << command.text;
-    const SignalSpec& s = command.spec;
+    const TestSignal& s = command.testSignal;
     EXPECT_EQ(s.format.rate, 48000);
     EXPECT_EQ(s.format.encoding, SampleEncoding::kSigned24);
     EXPECT_EQ(s.format.channels, 2);
@@ -209,10 +210,10 @@ TEST(CommandLine, Presets) {
   const Command c =
       Parse({"--preset", "ebu", "--rate", "96000", "--float", "--channels", "1", "--frames", "10"});
   ASSERT_EQ(c.kind, CommandKind::kSignal) << c.text;
-  EXPECT_EQ(c.spec.format.rate, 96000);
-  EXPECT_EQ(c.spec.format.encoding, SampleEncoding::kFloat32);
-  EXPECT_EQ(c.spec.format.channels, 1);
-  EXPECT_EQ(c.spec.format.frames, 10);
+  EXPECT_EQ(c.testSignal.format.rate, 96000);
+  EXPECT_EQ(c.testSignal.format.encoding, SampleEncoding::kFloat32);
+  EXPECT_EQ(c.testSignal.format.channels, 1);
+  EXPECT_EQ(c.testSignal.format.frames, 10);
 }
 
 TEST(CommandLine, RefusalsNameTheirOption) {

@@ -16,8 +16,8 @@
 #include <string>
 #include <system_error>
 
-#include "ApplicationSetup.h"
-#include "WindowDriver.h"
+#include "tests/ui/WindowDriver.h"
+#include "ui/main/ApplicationSetup.h"
 
 using namespace sorvel;
 using namespace sorvel::ui::testing;
@@ -145,8 +145,9 @@ class BuildFaultsTest : public QObject {
   // Last: the limit is lifted again at the end, but the address space stays fragmented.
   void realAddressSpaceLimit() {
     if (kAddressSanitizer) {
-      QSKIP("meaningless under AddressSanitizer: its shadow memory spans terabytes and its own "
-            "allocator ends the process when the address space runs out");
+      QSKIP(
+          "meaningless under AddressSanitizer: its shadow memory spans terabytes and its own "
+          "allocator ends the process when the address space runs out");
     }
     Windows w;
     Click(w.main.Bt_Gen);

@@ -18,11 +18,11 @@
 #include <functional>
 #include <utility>
 
-#include "ApplicationSetup.h"
-#include "SorvelGraph.h"
-#include "SorvelMain.h"
-#include "WavePreview.h"
-#include "WindowDriver.h"
+#include "tests/ui/WindowDriver.h"
+#include "ui/graph/SorvelGraph.h"
+#include "ui/graph/WavePreview.h"
+#include "ui/main/ApplicationSetup.h"
+#include "ui/main/SorvelMain.h"
 
 using namespace sorvel;
 using sorvel::ui::TSorvelGraph;

@@ -12,8 +12,8 @@
 #include <functional>
 #include <iterator>
 
-#include "ApplicationSetup.h"
-#include "WindowDriver.h"
+#include "tests/ui/WindowDriver.h"
+#include "ui/main/ApplicationSetup.h"
 
 using namespace sorvel::ui::testing;
 

@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "ApplicationSetup.h"
-#include "WindowDriver.h"
+#include "tests/ui/WindowDriver.h"
+#include "ui/main/ApplicationSetup.h"
 
 using namespace sorvel;
 using namespace sorvel::ui::testing;

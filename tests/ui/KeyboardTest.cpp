@@ -13,8 +13,8 @@
 #include <cmath>
 #include <utility>
 
-#include "ApplicationSetup.h"
-#include "WindowDriver.h"
+#include "tests/ui/WindowDriver.h"
+#include "ui/main/ApplicationSetup.h"
 
 using namespace sorvel;
 using namespace sorvel::ui::testing;

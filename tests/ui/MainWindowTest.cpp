@@ -17,8 +17,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "ApplicationSetup.h"
-#include "SorvelMain.h"
+#include "ui/main/ApplicationSetup.h"
+#include "ui/main/SorvelMain.h"
 
 using sorvel::ui::TSorvelMain;
 

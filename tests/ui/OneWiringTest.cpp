@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationSetup.h"
-#include "HeadlessPanel.h"
-#include "WindowDriver.h"
+#include "panel/HeadlessPanel.h"
+#include "tests/ui/WindowDriver.h"
+#include "ui/main/ApplicationSetup.h"
 
 using namespace sorvel;
 using namespace sorvel::ui::testing;

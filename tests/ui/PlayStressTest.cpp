@@ -6,8 +6,8 @@
 #include <QRandomGenerator>
 #include <QTest>
 
-#include "ApplicationSetup.h"
-#include "WindowDriver.h"
+#include "tests/ui/WindowDriver.h"
+#include "ui/main/ApplicationSetup.h"
 
 using namespace sorvel;
 using namespace sorvel::ui::testing;
@@ -31,12 +31,24 @@ class PlayStressTest : public QObject {
     int builds = 0;
     for (int press = 0; press < 1000; ++press) {
       switch (random.bounded(7)) {
-        case 0: Click(steps[random.bounded(12)]); break;
-        case 1: waves[random.bounded(8)]->setChecked(true); break;
-        case 2: (random.bounded(2) ? m.Ed_VL : m.Ed_VR)->setText(levels[random.bounded(9)]); break;
-        case 3: (random.bounded(2) ? m.Rb_Ch1 : m.Rb_Ch2)->setChecked(true); break;
-        case 4: (random.bounded(2) ? m.Rb_SB08 : m.Rb_SB16)->setChecked(true); break;
-        case 5: (random.bounded(2) ? m.Rb_Rate225 : m.Rb_Rate4410)->setChecked(true); break;
+        case 0:
+          Click(steps[random.bounded(12)]);
+          break;
+        case 1:
+          waves[random.bounded(8)]->setChecked(true);
+          break;
+        case 2:
+          (random.bounded(2) ? m.Ed_VL : m.Ed_VR)->setText(levels[random.bounded(9)]);
+          break;
+        case 3:
+          (random.bounded(2) ? m.Rb_Ch1 : m.Rb_Ch2)->setChecked(true);
+          break;
+        case 4:
+          (random.bounded(2) ? m.Rb_SB08 : m.Rb_SB16)->setChecked(true);
+          break;
+        case 5:
+          (random.bounded(2) ? m.Rb_Rate225 : m.Rb_Rate4410)->setChecked(true);
+          break;
         default:
           m.HarmonicSliders(random.bounded(2) ? kLeft : kRight)[random.bounded(10)]->setValue(
               random.bounded(101));

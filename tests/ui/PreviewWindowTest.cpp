@@ -9,10 +9,10 @@
 #include <QTimer>
 #include <cmath>
 
-#include "ApplicationSetup.h"
-#include "SorvelGraph.h"
-#include "SorvelMain.h"
-#include "WavePreview.h"
+#include "ui/graph/SorvelGraph.h"
+#include "ui/graph/WavePreview.h"
+#include "ui/main/ApplicationSetup.h"
+#include "ui/main/SorvelMain.h"
 
 using sorvel::ui::TSorvelGraph;
 using sorvel::ui::TSorvelMain;

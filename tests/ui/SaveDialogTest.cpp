@@ -18,8 +18,8 @@
 #include <algorithm>
 #include <functional>
 
-#include "ApplicationSetup.h"
-#include "WindowDriver.h"
+#include "tests/ui/WindowDriver.h"
+#include "ui/main/ApplicationSetup.h"
 
 using namespace sorvel::ui::testing;
 

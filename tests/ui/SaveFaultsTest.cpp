@@ -18,8 +18,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "ApplicationSetup.h"
-#include "WindowDriver.h"
+#include "tests/ui/WindowDriver.h"
+#include "ui/main/ApplicationSetup.h"
 
 using namespace sorvel;
 using namespace sorvel::ui::testing;

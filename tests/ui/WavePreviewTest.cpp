@@ -11,9 +11,9 @@
 #include <initializer_list>
 #include <vector>
 
-#include "PenLine.h"
-#include "ToneSettings.h"
-#include "WavePreview.h"
+#include "panel/ToneSettings.h"
+#include "ui/graph/PenLine.h"
+#include "ui/graph/WavePreview.h"
 
 using sorvel::ToneSettings;
 using namespace sorvel::ui;

@@ -5,7 +5,7 @@
 #include <QFileInfo>
 #include <QTest>
 
-#include "WebPage.h"
+#include "ui/main/WebPage.h"
 
 using sorvel::ui::WebPageUrl;
 

@@ -15,8 +15,8 @@
 #include <functional>
 #include <memory>
 
-#include "SorvelGraph.h"
-#include "SorvelMain.h"
+#include "ui/graph/SorvelGraph.h"
+#include "ui/main/SorvelMain.h"
 
 namespace sorvel::ui::testing {
 

@@ -17,9 +17,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "ApplicationSetup.h"
-#include "WavePreview.h"
-#include "WindowDriver.h"
+#include "tests/ui/WindowDriver.h"
+#include "ui/graph/WavePreview.h"
+#include "ui/main/ApplicationSetup.h"
 
 using namespace sorvel::ui;
 using namespace sorvel::ui::testing;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "PaintBox.h"
+#include "ui/graph/PaintBox.h"
 
 #include <QPaintEvent>
 #include <QPainter>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "PenLine.h"
+#include "ui/graph/PenLine.h"
 
 #include <algorithm>
 #include <cstdlib>

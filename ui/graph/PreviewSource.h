@@ -2,7 +2,7 @@
 #pragma once
 // What the waveform preview reads from the main window, and nothing more.
 
-#include "ToneSettings.h"
+#include "panel/ToneSettings.h"
 
 namespace sorvel::ui {
 

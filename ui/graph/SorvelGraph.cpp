@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "SorvelGraph.h"
+#include "ui/graph/SorvelGraph.h"
 
 #include <QPainter>
 
-#include "JapaneseLocale.h"
-#include "WavePreview.h"
+#include "ui/graph/WavePreview.h"
+#include "ui/main/JapaneseLocale.h"
 
 namespace sorvel::ui {
 

@@ -4,8 +4,8 @@
 
 #include <QWidget>
 
-#include "PaintBox.h"
-#include "PreviewSource.h"
+#include "ui/graph/PaintBox.h"
+#include "ui/graph/PreviewSource.h"
 
 namespace sorvel::ui {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "WavePreview.h"
+#include "ui/graph/WavePreview.h"
 
 #include <QPainter>
 #include <QRect>
@@ -7,8 +7,8 @@
 #include <cmath>
 #include <vector>
 
-#include "PenLine.h"
-#include "Waveforms.h"
+#include "synth/windowtone/Waveforms.h"
+#include "ui/graph/PenLine.h"
 
 // Pixel semantics. The picture is defined in terms of a pen that moves over pixel coordinates:
 // a filled rectangle from (l, t) to (r, b) covers the pixels l..r-1 x t..b-1, and a line from one

@@ -5,7 +5,7 @@
 
 #include <QColor>
 
-#include "ToneSettings.h"
+#include "panel/ToneSettings.h"
 
 class QPainter;
 

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "Accessibility.h"
+#include "ui/main/Accessibility.h"
 
 #include <QString>
 #include <QWidget>
 #include <array>
 #include <utility>
 
-#include "SorvelMain.h"
+#include "ui/main/SorvelMain.h"
 
 namespace sorvel::ui {
 namespace {

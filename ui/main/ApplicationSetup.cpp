@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "ApplicationSetup.h"
+#include "ui/main/ApplicationSetup.h"
 
 #include <QApplication>
 
-#include "JapaneseLocale.h"
-#include "SorvelStyle.h"
+#include "ui/main/JapaneseLocale.h"
+#include "ui/main/SorvelStyle.h"
 
 namespace sorvel::ui {
 

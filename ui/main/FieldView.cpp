@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "FieldView.h"
+#include "ui/main/FieldView.h"
 
 #include <QEvent>
 #include <QFocusEvent>

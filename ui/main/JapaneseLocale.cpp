@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "JapaneseLocale.h"
+#include "ui/main/JapaneseLocale.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "Keyboard.h"
+#include "ui/main/Keyboard.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -9,7 +9,7 @@
 #include <QShortcut>
 #include <initializer_list>
 
-#include "SorvelMain.h"
+#include "ui/main/SorvelMain.h"
 
 namespace sorvel::ui {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "SaveDialogSetup.h"
+#include "ui/main/SaveDialogSetup.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "SorvelMain.h"
+#include "ui/main/SorvelMain.h"
 
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 
-#include "Keyboard.h"
-#include "SorvelGraph.h"
+#include "ui/graph/SorvelGraph.h"
+#include "ui/main/Keyboard.h"
 
 namespace sorvel::ui {
 

@@ -19,9 +19,9 @@
 #include <string>
 #include <utility>
 
-#include "PanelCommands.h"
-#include "PreviewSource.h"
-#include "WavePlayer.h"
+#include "audio/WavePlayer.h"
+#include "panel/PanelCommands.h"
+#include "ui/graph/PreviewSource.h"
 
 class QFileDialog;
 

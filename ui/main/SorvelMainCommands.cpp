@@ -11,11 +11,11 @@
 #include <string>
 #include <utility>
 
-#include "ImageSaver.h"
-#include "SaveDialogSetup.h"
-#include "SorvelGraph.h"
-#include "SorvelMain.h"
-#include "WebPage.h"
+#include "ui/graph/SorvelGraph.h"
+#include "ui/main/ImageSaver.h"
+#include "ui/main/SaveDialogSetup.h"
+#include "ui/main/SorvelMain.h"
+#include "ui/main/WebPage.h"
 
 namespace sorvel::ui {
 namespace {

@@ -18,12 +18,12 @@
 #include <utility>
 #include <vector>
 
-#include "Accessibility.h"
-#include "FieldView.h"
-#include "JapaneseLocale.h"
-#include "Keyboard.h"
-#include "SorvelMain.h"
-#include "ToneSettings.h"
+#include "panel/ToneSettings.h"
+#include "ui/main/Accessibility.h"
+#include "ui/main/FieldView.h"
+#include "ui/main/JapaneseLocale.h"
+#include "ui/main/Keyboard.h"
+#include "ui/main/SorvelMain.h"
 
 namespace sorvel::ui {
 namespace {

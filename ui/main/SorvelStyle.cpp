@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "SorvelStyle.h"
+#include "ui/main/SorvelStyle.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

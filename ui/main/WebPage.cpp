@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "WebPage.h"
+#include "ui/main/WebPage.h"
 
 #include <QDir>
 

@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: MIT
+#include "runtime/WorkerPool.h"
+
+#include <exception>
+
+namespace sorvel {
+namespace {
+
+// Polls before sleeping: the renderer hands the helpers a job every few tens of microseconds, and
+// a sleeping thread takes about as long to wake, on a virtual machine longer. Waits of up to this
+// many polls (some tens of microseconds) end without a system call on either side.
+constexpr int kPolls = 2000;
+
+inline void Relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
+template <class Done>
+bool PollFor(const Done& done) {
+  for (int k = 0; k < kPolls; ++k) {
+    if (done()) return true;
+    Relax();
+  }
+  return done();
+}
+
+}  // namespace
+
+WorkerPool::WorkerPool(int threads) {
+  for (int t = 1; t < threads; ++t) helpers_.emplace_back([this, t] { Serve(t); });
+}
+
+WorkerPool::~WorkerPool() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_.store(true, std::memory_order_release);
+  }
+  wake_.notify_all();
+  for (std::thread& helper : helpers_) helper.join();
+}
+
+void WorkerPool::Run(const std::function<void(int)>& job) {
+  if (helpers_.empty()) return job(0);
+  {
+    std::lock_guard lock(mutex_);
+    job_ = &job;
+    running_.store(static_cast<int>(helpers_.size()), std::memory_order_relaxed);
+    // Publishes job_ and running_ to a helper that polls without the lock.
+    generation_.fetch_add(1, std::memory_order_release);
+  }
+  wake_.notify_all();
+  // The helpers use the job until they are done: wait for them even when the caller's part
+  // throws, then pass that on.
+  std::exception_ptr failure;
+  try {
+    job(0);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  const auto helpersDone = [this] { return running_.load(std::memory_order_acquire) == 0; };
+  if (!PollFor(helpersDone)) {
+    std::unique_lock lock(mutex_);
+    finished_.wait(lock, helpersDone);
+  }
+  job_ = nullptr;
+  if (failure) std::rethrow_exception(failure);
+}
+
+void WorkerPool::Serve(int thread) {
+  uint64_t seen = 0;
+  for (;;) {
+    const auto woken = [&] {
+      return stopping_.load(std::memory_order_acquire) ||
+             generation_.load(std::memory_order_acquire) != seen;
+    };
+    if (!PollFor(woken)) {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, woken);
+    }
+    if (stopping_.load(std::memory_order_acquire)) return;
+    seen = generation_.load(std::memory_order_acquire);
+    (*job_)(thread);
+    if (running_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      // Under the lock, so that the notice cannot fall between the caller's check and its sleep.
+      std::lock_guard lock(mutex_);
+      finished_.notify_one();
+    }
+  }
+}
+
+}  // namespace sorvel

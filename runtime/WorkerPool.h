@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// Helper threads started once and kept for the life of a renderer, so
+// that a block costs no thread start (a few tens of microseconds each, per block, add up for
+// short renders made of many blocks).
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace sorvel {
+
+class WorkerPool {
+ public:
+  // `threads` threads in all, the caller of Run included (at least 1).
+  explicit WorkerPool(int threads);
+  ~WorkerPool();
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
+
+  int Size() const { return static_cast<int>(helpers_.size()) + 1; }
+
+  // Runs job(t) on every thread t = 0 .. Size() - 1 at once, t = 0 on the caller, and returns
+  // when all have returned, rethrowing what the caller's part threw. Only the caller's part may
+  // throw.
+  void Run(const std::function<void(int)>& job);
+
+ private:
+  void Serve(int thread);
+
+  // Changed under the mutex, and read either under it or by polling.
+  std::mutex mutex_;
+  std::condition_variable wake_, finished_;
+  const std::function<void(int)>* job_ = nullptr;
+  std::atomic<uint64_t> generation_{0};  // counts the jobs, so that each helper runs each job once
+  std::atomic<int> running_{0};          // helpers still in the current job
+  std::atomic<bool> stopping_{false};
+  std::vector<std::thread> helpers_;
+};
+
+}  // namespace sorvel

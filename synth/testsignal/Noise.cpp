@@ -1,0 +1,335 @@
+// SPDX-License-Identifier: MIT
+// Noise and dither from a counter-based generator: the 64-bit value of frame i of a channel is
+// SplitMix64's output mixer applied to key + i x golden, the key itself mixed from the seed, the
+// stream (noise or dither) and the channel. Integer arithmetic modulo 2^64 only, so every machine
+// gives the same values, and any frame is computed without the frames before it.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include "runtime/CpuFeatures.h"
+#include "synth/testsignal/SignalSources.h"
+
+namespace sorvel {
+namespace {
+
+constexpr uint64_t kGolden = 0x9E3779B97F4A7C15u;
+
+enum Stream : uint64_t { kNoiseStream = 0, kDitherStream = 1 };
+
+constexpr uint64_t Mix(uint64_t z) {
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+  return z ^ (z >> 31);
+}
+
+constexpr uint64_t Key(uint64_t seed, Stream stream, int channel) {
+  return Mix(seed ^ Mix(kGolden * (2 * stream + static_cast<uint64_t>(channel) + 1)));
+}
+
+constexpr uint64_t Value(uint64_t key, int64_t i) {
+  return Mix(key + kGolden * static_cast<uint64_t>(i));
+}
+
+// Uniform noise on (-sqrt(3/2), sqrt(3/2)) has the mean square 1/2 of a full-scale sine.
+constexpr double kWhiteScale = 1.2247448713915890491;
+
+// The top 53 bits m of v as the odd multiple (2m + 1 - 2^53) / 2^53 of 2^-53: uniform on (-1, 1)
+// and symmetric about 0, so the noise has no offset.
+inline double SymmetricUniform(uint64_t v) {
+  const int64_t m = static_cast<int64_t>(v >> 11);
+  return static_cast<double>(2 * m + 1 - (int64_t{1} << 53)) * 0x1p-53;
+}
+
+[[gnu::always_inline]] inline void WhiteNoise(uint64_t key, int64_t first, int64_t n, double* out) {
+  for (int64_t k = 0; k < n; ++k) out[k] = SymmetricUniform(Value(key, first + k)) * kWhiteScale;
+}
+
+#if defined(__x86_64__)
+// AVX-512DQ multiplies 64-bit lanes and converts them to double, so the whole loop runs eight
+// frames to a vector; the integers and the one rounding of each conversion are the same.
+[[gnu::target("avx512f,avx512dq")]] void WhiteNoiseAvx512(uint64_t key, int64_t first, int64_t n,
+                                                          double* out) {
+  WhiteNoise(key, first, n, out);
+}
+#endif
+
+}  // namespace
+
+void WhiteNoiseValues(uint64_t seed, int channel, int64_t first, int64_t n, double* out,
+                      [[maybe_unused]] SimdLevel simd) {
+  const uint64_t key = Key(seed, kNoiseStream, channel);
+#if defined(__x86_64__)
+  if (simd == SimdLevel::kAvx512 && SimdLevelSupported(simd) && ThisCpu().avx512dq) {
+    return WhiteNoiseAvx512(key, first, n, out);
+  }
+#endif
+  WhiteNoise(key, first, n, out);
+}
+
+double TpdfDither(uint64_t seed, int channel, int64_t i) {
+  const uint64_t v = Value(Key(seed, kDitherStream, channel), i);
+  return static_cast<double>(v >> 32) * 0x1p-32 - static_cast<double>(v & 0xFFFFFFFFu) * 0x1p-32;
+}
+
+// Pink noise. The filter is a staircase of real poles and zeros two octaves apart (poles at
+// 4 x 4^k Hz, each zero one octave above its pole, up to the rate), which falls by 3 dB per octave
+// on average, mapped to z by z = e^(-2 pi f / rate). The mapping loses the slope near the Nyquist
+// frequency; one more pole-zero pair on the negative axis (pole -0.255, zero -0.34, chosen by a
+// search over rates from 8000 to 384000) bends it back. Designed and checked over the rates
+// 8000..384000: within +-0.075 dB of -3.01 dB per octave from 20 Hz to 0.45 x rate, with 7 to 10
+// sections (poles one octave apart gain about 0.01 dB for twice the work). It runs in parallel
+// form (partial fractions): the interleaved poles and zeros make every residue positive and small,
+// so the form loses nothing, and the sections are independent of each other, so they run side by
+// side.
+namespace {
+
+constexpr long double kPiL = 3.14159265358979323846264338327950288L;
+constexpr long double kLowestPoleHz = 4;
+constexpr long double kPoleSpacing = 4;
+constexpr long double kNyquistPole = -0.255L;
+constexpr long double kNyquistZero = -0.34L;
+
+struct PinkDesign {
+  std::vector<long double> poles, residues;
+  long double direct = 0;
+};
+
+PinkDesign DesignPink(int32_t rate) {
+  std::vector<long double> poles, zeros;
+  for (long double f = kLowestPoleHz; f < rate; f *= kPoleSpacing) {
+    poles.push_back(std::exp(-2 * kPiL * f / rate));
+    zeros.push_back(std::exp(-2 * kPiL * f * std::sqrt(kPoleSpacing) / rate));
+  }
+  poles.push_back(kNyquistPole);
+  zeros.push_back(kNyquistZero);
+
+  // H(w) = prod (1 - z_j w) / (1 - p_j w) = direct + sum r_k / (1 - p_k w), w = 1/z.
+  PinkDesign d;
+  d.poles = poles;
+  d.direct = 1;
+  for (size_t j = 0; j < poles.size(); ++j) d.direct *= zeros[j] / poles[j];
+  for (long double pk : poles) {
+    long double r = 1;
+    for (size_t j = 0; j < poles.size(); ++j) {
+      r *= 1 - zeros[j] / pk;
+      if (poles[j] != pk) r /= 1 - poles[j] / pk;
+    }
+    d.residues.push_back(r);
+  }
+
+  // The impulse response h[0] = direct + sum r_k, h[n] = sum r_k p_k^n, has the energy
+  // h[0]^2 + sum_jk r_j r_k p_j p_k / (1 - p_j p_k); dividing by its root makes the output's mean
+  // square that of the input.
+  long double h0 = d.direct;
+  for (long double r : d.residues) h0 += r;
+  long double energy = h0 * h0;
+  for (size_t j = 0; j < poles.size(); ++j) {
+    for (size_t k = 0; k < poles.size(); ++k) {
+      const long double pp = poles[j] * poles[k];
+      energy += d.residues[j] * d.residues[k] * pp / (1 - pp);
+    }
+  }
+  const long double gain = 1 / std::sqrt(energy);
+  d.direct *= gain;
+  for (long double& r : d.residues) r *= gain;
+  return d;
+}
+
+// Frames of noise run through the filter before frame 0, so that the noise is steady from its
+// first frame: a quarter of a second is over six time constants of the lowest pole.
+int64_t WarmUpFrames(int32_t rate) {
+  return rate / 4;
+}
+
+constexpr int64_t kChunkFrames = 1024;
+
+using Quad = double __attribute__((vector_size(4 * sizeof(double))));
+
+// The filter's sections and output weight, and the sections' states, which it carries on.
+struct PinkFilter {
+  const double* pole;
+  const double* residue;
+  double* state;
+  double direct;
+};
+
+// s = pole x s + addend rounded once, lane by lane: the state's update is one rounding, and its
+// chain from one frame to the next is one fused operation long instead of a multiplication and an
+// addition.
+struct PortableFusedMultiplyAdd {
+  [[gnu::always_inline]] static inline void Apply(Quad& s, const Quad& pole, const Quad& addend) {
+    for (int k = 0; k < 4; ++k) s[k] = std::fma(pole[k], s[k], addend[k]);
+  }
+};
+
+#if defined(__x86_64__)
+// Not always_inline: that would inline it into Filter's generic body first, which may not use
+// FMA; the flattened FilterAvx2 takes it in.
+struct X86FusedMultiplyAdd {
+  [[gnu::target("avx2,fma")]] static inline void Apply(Quad& s, const Quad& pole,
+                                                       const Quad& addend) {
+    s = Quad(_mm256_fmadd_pd(__m256d(pole), __m256d(s), __m256d(addend)));
+  }
+};
+#endif
+
+// The filter's sections four to a vector (the last group padded with sections of pole and
+// residue 0, which stay 0), each state updated as s = fma(pole, s, residue x).
+template <int kSections, class Fma>
+struct QuadSections {
+  static_assert(kSections % 4 == 0);
+  static constexpr int kQuads = kSections / 4;
+  Quad pole[kQuads], residue[kQuads], state[kQuads];
+
+  explicit QuadSections(const PinkFilter& f) {
+    std::memcpy(pole, f.pole, sizeof pole);
+    std::memcpy(residue, f.residue, sizeof residue);
+    std::memcpy(state, f.state, sizeof state);
+  }
+  void Store(const PinkFilter& f) const { std::memcpy(f.state, state, sizeof state); }
+  // One frame: the states updated, and the groups' lane-wise sum, from the first group on.
+  [[gnu::always_inline]] inline void Step(double x, Quad& sum) {
+    for (int q = 0; q < kQuads; ++q) {
+      Fma::Apply(state[q], pole[q], residue[q] * x);
+      sum = q == 0 ? state[q] : sum + state[q];
+    }
+  }
+};
+
+// n frames of the filter. The output is direct x + ((l0 + l2) + (l1 + l3)), where lane l of the
+// groups' sum adds the groups' lane l in their order from the first group. GCC's and clang's
+// generic vectors do element by element the same arithmetic as scalar code (no contraction), so
+// every width and instruction set gives the same bits.
+template <class Sections>
+[[gnu::always_inline]] inline void Filter(const PinkFilter& f, const double* white, int64_t n,
+                                          double* out) {
+  Sections sections(f);
+  int64_t i = 0;
+  // Two frames at a time, so that one vector finishes both frames' sums: frame i's in the low
+  // lanes, frame i + 1's in the high ones, each lane adding as one frame alone would.
+  for (; i + 1 < n; i += 2) {
+    const double x0 = white[i], x1 = white[i + 1];
+    Quad sum0, sum1;
+    sections.Step(x0, sum0);
+    sections.Step(x1, sum1);
+    const Quad halves = __builtin_shufflevector(sum0, sum1, 0, 1, 4, 5) +
+                        __builtin_shufflevector(sum0, sum1, 2, 3, 6, 7);
+    out[i] = f.direct * x0 + (halves[0] + halves[1]);
+    out[i + 1] = f.direct * x1 + (halves[2] + halves[3]);
+  }
+  for (; i < n; ++i) {
+    Quad sum;
+    sections.Step(white[i], sum);
+    out[i] = f.direct * white[i] + ((sum[0] + sum[2]) + (sum[1] + sum[3]));
+  }
+  sections.Store(f);
+}
+
+#if defined(__x86_64__)
+// The copies for wider units are flattened: their sections' steps carry target attributes, so
+// they are inlined here rather than into Filter's generic body.
+template <int kSections>
+[[gnu::target("avx2,fma"), gnu::flatten]] void FilterAvx2(const PinkFilter& f, const double* white,
+                                                          int64_t n, double* out) {
+  Filter<QuadSections<kSections, X86FusedMultiplyAdd>>(f, white, n, out);
+}
+
+using Octet = double __attribute__((vector_size(8 * sizeof(double))));
+
+// The sections on AVX-512: the first two groups of four share one vector, whose halves added are
+// the first two groups' sum; a third group, if any, is added to that, as QuadSections adds it.
+template <int kSections>
+struct WideSections {
+  static_assert(kSections == 8 || kSections == 12);
+  static constexpr bool kThirdGroup = kSections == 12;
+  Octet pole, residue, state;
+  Quad pole3 = {}, residue3 = {}, state3 = {};
+
+  [[gnu::target("avx512f,fma")]] explicit WideSections(const PinkFilter& f) {
+    std::memcpy(&pole, f.pole, sizeof pole);
+    std::memcpy(&residue, f.residue, sizeof residue);
+    std::memcpy(&state, f.state, sizeof state);
+    if constexpr (kThirdGroup) {
+      std::memcpy(&pole3, f.pole + 8, sizeof pole3);
+      std::memcpy(&residue3, f.residue + 8, sizeof residue3);
+      std::memcpy(&state3, f.state + 8, sizeof state3);
+    }
+  }
+  [[gnu::target("avx512f,fma")]] void Store(const PinkFilter& f) const {
+    std::memcpy(f.state, &state, sizeof state);
+    if constexpr (kThirdGroup) std::memcpy(f.state + 8, &state3, sizeof state3);
+  }
+  [[gnu::target("avx512f,fma")]] void Step(double x, Quad& sum) {
+    state = Octet(_mm512_fmadd_pd(__m512d(pole), __m512d(state), __m512d(residue * x)));
+    sum = __builtin_shufflevector(state, state, 0, 1, 2, 3) +
+          __builtin_shufflevector(state, state, 4, 5, 6, 7);
+    if constexpr (kThirdGroup) {
+      state3 = Quad(_mm256_fmadd_pd(__m256d(pole3), __m256d(state3), __m256d(residue3 * x)));
+      sum += state3;
+    }
+  }
+};
+
+template <int kSections>
+[[gnu::target("avx512f,fma"), gnu::flatten]] void FilterAvx512(const PinkFilter& f,
+                                                               const double* white, int64_t n,
+                                                               double* out) {
+  Filter<WideSections<kSections>>(f, white, n, out);
+}
+#endif
+
+template <int kSections>
+void FilterAt([[maybe_unused]] SimdLevel simd, const PinkFilter& f, const double* white, int64_t n,
+              double* out) {
+#if defined(__x86_64__)
+  // The fused operation is AVX2's companion, not part of it: a machine may have one alone.
+  if (simd != SimdLevel::kSse2 && SimdLevelSupported(simd) && ThisCpu().fma) {
+    if (simd == SimdLevel::kAvx512) return FilterAvx512<kSections>(f, white, n, out);
+    return FilterAvx2<kSections>(f, white, n, out);
+  }
+#endif
+  Filter<QuadSections<kSections, PortableFusedMultiplyAdd>>(f, white, n, out);
+}
+
+}  // namespace
+
+PinkNoise::PinkNoise(int32_t rate, uint64_t seed, int channel, SimdLevel simd)
+    : simd_(simd), seed_(seed), channel_(channel) {
+  const PinkDesign design = DesignPink(rate);
+  for (size_t k = 0; k < design.poles.size() && k < kMaxSections; ++k) {
+    pole_[k] = static_cast<double>(design.poles[k]);
+    residue_[k] = static_cast<double>(design.residues[k]);
+  }
+  sections_ = static_cast<int>(design.poles.size());
+  direct_ = static_cast<double>(design.direct);
+  next_ = -WarmUpFrames(rate);
+  std::vector<double> discard(kChunkFrames);
+  while (next_ < 0) Next(std::min<int64_t>(-next_, kChunkFrames), discard.data());
+}
+
+void PinkNoise::Next(int64_t n, double* out) {
+  const PinkFilter filter{pole_, residue_, state_, direct_};
+  double white[kChunkFrames];
+  while (n > 0) {
+    const int64_t chunk = std::min(n, kChunkFrames);
+    WhiteNoiseValues(seed_, channel_, next_, chunk, white, simd_);
+    if (sections_ <= 8) {
+      FilterAt<8>(simd_, filter, white, chunk, out);
+    } else {
+      FilterAt<kMaxSections>(simd_, filter, white, chunk, out);
+    }
+    next_ += chunk;
+    out += chunk;
+    n -= chunk;
+  }
+}
+
+}  // namespace sorvel

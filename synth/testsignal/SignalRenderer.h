@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// Renders a TestSignal block by block into the bytes of a WAV file's data, so that a file of any
+// length is written with bounded memory. Blocks use every core.
+//
+// The fast path computes values in double precision with a proven margin from the reference's:
+// the vector kernels for tones up to kMaxKernelFrames (FastKernels.h), each harmonic reduced
+// exactly beyond (FarFrameSine.h), sweeps and noise encoded in double. A sample the margin cannot
+// settle, and every sample inside a fade, is evaluated by the reference arithmetic, so the bytes
+// are those of RenderSignalReference.
+//
+// How a sample is made, in this order, each step in extended precision:
+//   1. the signal's value at the encoding's scale: tones by the reference arithmetic of
+//      ScaledReferenceValue (m = k x i as an int64); sweeps and noise give F per frame, encoded
+//      as ScaledShapedValue does (F, + 1 for 8-bit, times unit x amp);
+//   2. inside a fade, rest + (value - rest) x FadeGain for 8-bit, whose rest is the tone's own
+//      (unit x amp x the sum of the harmonic weights for sines, unit x amp otherwise), and
+//      value x FadeGain for the other encodings, which rest at 0;
+//   3. with TPDF dither (integer encodings only), + TpdfDither in LSB;
+//   4. integer encodings: rounded to the nearest integer, ties to even, then kept within
+//      -(2^(b-1) - 1) .. 2^(b-1) - 1 (8-bit: 0..254); float: rounded once to binary32, then kept
+//      within -1 .. 1 (noise passes full scale; a value that is not a number, which finite
+//      settings never give, is stored as 0).
+// Samples are stored little-endian, channels interleaved; 8-bit unsigned, the others signed.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "synth/testsignal/TestSignal.h"
+#include "synth/windowtone/FastKernels.h"
+
+namespace sorvel {
+
+struct SignalRenderOptions {
+  std::optional<SimdLevel> simd;  // the kernels' instruction set; the best supported if unset
+  int threads = 0;                // worker threads including the caller; 0 for one per core
+};
+
+class SignalRenderer {
+ public:
+  // Throws std::invalid_argument for a format no file can have (see WaveHeader).
+  explicit SignalRenderer(const TestSignal& testSignal, const SignalRenderOptions& options = {});
+  ~SignalRenderer();
+  SignalRenderer(const SignalRenderer&) = delete;
+  SignalRenderer& operator=(const SignalRenderer&) = delete;
+
+  // Renders the next `frames` frames (no more than remain) into out, which holds at least
+  // frames x frame size bytes. Blocks come in order, from frame 0. Throws std::out_of_range
+  // otherwise.
+  void Next(int64_t frames, std::span<uint8_t> out);
+
+  // Moves on to frame `frame` (>= FramesDone(), <= the stream's frames) without storing the
+  // frames in between; pink noise still runs through them, every other signal jumps.
+  void SkipTo(int64_t frame);
+
+  int64_t FramesDone() const;
+  // Bytes of one frame: channels x bytes per sample.
+  size_t FrameSize() const;
+  // Samples so far that the fast path left to the reference arithmetic, for tests and benchmarks.
+  int64_t ReferenceSamples() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Every data byte of a test signal, built one frame and one sample at a time by the reference
+// arithmetic: the judge of SignalRenderer in tests. Slow; for short streams.
+std::vector<uint8_t> RenderSignalReference(const TestSignal& testSignal);
+
+// The data bytes of frames first .. first + frames - 1 alone, as RenderSignalReference gives
+// them (pink noise is still run from frame 0).
+std::vector<uint8_t> RenderSignalReference(const TestSignal& testSignal, int64_t first,
+                                           int64_t frames);
+
+}  // namespace sorvel

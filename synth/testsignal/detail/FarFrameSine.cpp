@@ -1,0 +1,192 @@
+// SPDX-License-Identifier: MIT
+#include "synth/testsignal/detail/FarFrameSine.h"
+
+#include <algorithm>
+#include <bit>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+#include "synth/detail/KernelBounds.h"
+#include "synth/detail/SinePolynomials.h"
+#include "synth/windowtone/Turns.h"
+#include "synth/windowtone/Waveforms.h"
+
+namespace sorvel {
+namespace {
+
+// 2 pi 2^-64, rounded as 2 pi is (the scaling by 2^-64 is exact).
+constexpr double kTwoPiOver2To64 = static_cast<double>(kTwoPi) * 0x1p-64;
+
+// The window of 1 / (2 pi) for the exponent of the last argument.
+struct WindowCache {
+  int exponent = INT_MIN;
+  InverseTwoPiWindow window;
+};
+
+// The reference's argument x = fl64(m step) as +-N 2^E, N its 64-bit significand, formed in
+// integers: with step = +-S 2^e (S its significand), |m step| = P 2^e for the exact 128-bit
+// P = |m| S, and x is P rounded to 64 significant bits, to nearest with ties to even, as the x87
+// multiplication rounds (in the extended precision the reference runs in; no product of a frame
+// and a step near 2 pi underflows or overflows, and Prepare leaves tiny steps to the reference).
+// It gives the same N and E as the x87 product read back from memory, without the stall of
+// loading from a 10-byte store, which took most of the time of a far frame.
+struct ExtendedProduct {
+  uint64_t significand = 0;
+  int exponent = 0;
+};
+
+inline ExtendedProduct RoundedProduct(uint64_t m, uint64_t s, int e) {
+  using uint128 = unsigned __int128;
+  const uint128 p = uint128{m} * s;
+  const uint64_t high = static_cast<uint64_t>(p >> 64), low = static_cast<uint64_t>(p);
+  if (high == 0) {
+    // Exact: normalised to a leading 1 (a product of 0 stays 0, whose turn is 0 at any exponent).
+    const int zeros = low == 0 ? 0 : std::countl_zero(low);
+    return {low << zeros, e - zeros};
+  }
+  const int dropped = 64 - std::countl_zero(high);  // 1 .. 64 bits below the significand
+  uint64_t n = static_cast<uint64_t>(p >> dropped);
+  const uint128 rest = p & ((uint128{1} << dropped) - 1);
+  const uint128 half = uint128{1} << (dropped - 1);
+  if (rest > half || (rest == half && (n & 1) != 0)) {
+    if (++n == 0) return {uint64_t{1} << 63, e + dropped + 1};  // rounded up to the next power
+  }
+  return {n, e + dropped};
+}
+
+using StepBits = FarFrameSine::Step;
+
+// A step's significand, exponent (as in RoundedProduct) and sign.
+StepBits BitsOf(long double step) {
+  StepBits bits;
+  uint16_t signAndExponent;
+  std::memcpy(&bits.significand, &step, sizeof bits.significand);
+  std::memcpy(&signAndExponent, reinterpret_cast<const unsigned char*>(&step) + 8,
+              sizeof signAndExponent);
+  bits.exponent = std::max(signAndExponent & 0x7FFF, 1) - 16383 - 63;
+  bits.negative = (signAndExponent & 0x8000) != 0;
+  return bits;
+}
+
+// The sine of the reference's argument x = fl64(m step), m = k i as an int64.
+//
+// The argument. x = +-N 2^E exactly, from RoundedProduct. Its
+// fraction of a turn, TurnsOfWindow(N) with the window of 1 / (2 pi) for E (Turns.h; kept while
+// E stays the same, as it does for long runs of frames), negated for x < 0, lies within 2^-127 of
+// the exact turn t, whatever the magnitude of x.
+//
+// Its sine. Keeping its high word H, H 2^-64 lies within 2^-64 + 2^-127 of t. With
+// n the nearest half turn to it (the top two bits of H: 0, 1 or 2), D = H - n 2^63 is an exact
+// int64 with |D| <= 2^62, and sin x = (-1)^n sin r_t for r_t = 2 pi (t - n/2). The kernel's
+// r = fl(fl(D) x fl(2 pi 2^-64)) carries three relative roundings of at most u = 2^-53, u/2 and u
+// on |r| <= pi/2, 3.93u, and the truncation 2 pi (2^-64 + 2^-127) < 2^-61.3: |r - r_t| < 3.94u.
+// LongSinPolynomial on |r| <= pi/2 leaves under 2^-59 and evaluates within 3.5u
+// (SineTurnsKernel.h), so s_k lies within 7.5u of sin x, and glibc's sinl, the reference's,
+// within 2^-62.
+//
+// The value. The weighted sum of the s_k, the offset and the scaling are those of the turns
+// kernel (SineTurnsKernel.h: 21u W for the sum with the 8-bit offset, 6u W for the two scalings,
+// the reference's own sum 2^-58 W), here at the encoding's scale s = fl53(unit x amp):
+//     |value - reference value| <= s W (7.5u + 21u + 6u + 2^-58 + 2^-62) < s W 2^-47.8,
+// below s W kTurnsSineBound, the margin (widened by kMarginSlack over its own roundings).
+// Harmonics of weight 0 add exactly 0 to the reference's sum and are skipped, as there.
+//
+// The reduced argument of x = fl64(m step), with the sign of its half turn folded in:
+// (-1)^n r, whose polynomial, odd in r bit for bit, is (-1)^n times r's. NaN beyond the table.
+double ReducedArgument(int64_t m, const StepBits& step, WindowCache& cache) {
+  const uint64_t magnitude = m < 0 ? 0 - static_cast<uint64_t>(m) : static_cast<uint64_t>(m);
+  const ExtendedProduct x = RoundedProduct(magnitude, step.significand, step.exponent);
+  if (x.exponent != cache.exponent) {
+    if (x.exponent > kMaxTurnsExponent) return NAN;
+    cache = {x.exponent, InverseTwoPiBits(x.exponent)};
+  }
+  Turns128 turns = TurnsOfWindow(x.significand, cache.window);
+  if (step.negative != (m < 0)) turns = NegatedTurns(turns);
+  const uint64_t n = ((turns.high >> 62) + 1) >> 1;  // 0, 1 or 2
+  const int64_t d = static_cast<int64_t>(turns.high - ((n & 1) << 63));
+  const double r = static_cast<double>(d) * kTwoPiOver2To64;
+  return n == 1 ? -r : r;
+}
+
+// sums[j] += sin(arguments[j]) x w over a chunk. One copy per instruction set; the arithmetic is
+// the same element by element in each (no contraction into fused multiply-adds), so every copy
+// gives the same bits, which the renderer's tests compare at far frames on every level.
+[[gnu::always_inline]] inline void AddSines(const double* arguments, int32_t count, double w,
+                                            double* sums) {
+#pragma omp simd
+  for (int32_t j = 0; j < count; ++j) {
+    const double r = arguments[j];
+    sums[j] += LongSinPolynomial(r, r * r) * w;
+  }
+}
+#if defined(__x86_64__)
+[[gnu::target("avx2")]] void AddSinesAvx2(const double* arguments, int32_t count, double w,
+                                          double* sums) {
+  AddSines(arguments, count, w, sums);
+}
+[[gnu::target("avx512f")]] void AddSinesAvx512(const double* arguments, int32_t count, double w,
+                                               double* sums) {
+  AddSines(arguments, count, w, sums);
+}
+#endif
+
+void AddSinesAt([[maybe_unused]] SimdLevel simd, const double* arguments, int32_t count, double w,
+                double* sums) {
+#if defined(__x86_64__)
+  if (SimdLevelSupported(simd)) {
+    if (simd == SimdLevel::kAvx512) return AddSinesAvx512(arguments, count, w, sums);
+    if (simd == SimdLevel::kAvx2) return AddSinesAvx2(arguments, count, w, sums);
+  }
+#endif
+  AddSines(arguments, count, w, sums);
+}
+
+}  // namespace
+
+std::optional<FarFrameSine> FarFrameSine::Prepare(const ChannelTone& tone, SampleScale scale) {
+  if (!kExtendedIsX87 || tone.wave != wkSin || !std::isfinite(tone.phaseStep) ||
+      !std::isfinite(tone.amp)) {
+    return std::nullopt;
+  }
+  // Steps so small that a product could be subnormal, which no frequency gives, are left to the
+  // reference: RoundedProduct rounds as for normal numbers.
+  if (tone.phaseStep != 0 && std::fabs(tone.phaseStep) < 0x1p-16000L) return std::nullopt;
+  FarFrameSine sine;
+  sine.step_ = BitsOf(tone.phaseStep);
+  double weights = 0, signedWeights = 0;
+  for (int k = 0; k < kHarmonicCount; ++k) {
+    sine.weights_[k] = tone.harm[k];
+    weights += std::fabs(tone.harm[k]);
+    signedWeights += tone.harm[k];
+    if (tone.harm[k] != 0) sine.harmonics_[sine.harmonicCount_++] = k;
+  }
+  sine.offset_ = scale.offset ? signedWeights : 0.0;
+  sine.scale_ = static_cast<double>(scale.unit * tone.amp);
+  // Every value, with the 8-bit offset, stays far below 2^50, where rounding is exact.
+  if (!(std::fabs(sine.scale_) * 2 * (weights + 1) < kMaxKernelValue)) return std::nullopt;
+  sine.margin_ = std::fabs(sine.scale_) * weights * kTurnsSineBound * kMarginSlack;
+  return sine;
+}
+
+void FarFrameSine::Values(int64_t first, int32_t n, double* out, SimdLevel simd) const {
+  constexpr int32_t kChunk = 512;
+  double arguments[kChunk];
+  WindowCache cache;
+  for (int32_t done = 0; done < n; done += kChunk) {
+    const int32_t count = std::min(kChunk, n - done);
+    double* sums = out + done;
+    std::fill(sums, sums + count, 0.0);
+    for (int h = 0; h < harmonicCount_; ++h) {
+      const int k = harmonics_[h] + 1;
+      // The exact reductions one frame at a time, then the polynomials over the chunk.
+      for (int32_t j = 0; j < count; ++j) {
+        arguments[j] = ReducedArgument(k * (first + done + j), step_, cache);
+      }
+      AddSinesAt(simd, arguments, count, weights_[k - 1], sums);
+    }
+    for (int32_t j = 0; j < count; ++j) sums[j] = (sums[j] + offset_) * scale_;
+  }
+}
+
+}  // namespace sorvel

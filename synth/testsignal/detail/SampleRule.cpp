@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: MIT
+#include "synth/testsignal/detail/SampleRule.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "synth/testsignal/SignalSources.h"
+
+namespace sorvel {
+
+EncodingRule RuleOf(SampleEncoding encoding) {
+  switch (encoding) {
+    case SampleEncoding::kUnsigned8:
+      return {{127.0L, true}, false, 0, 254, 1};
+    case SampleEncoding::kSigned16:
+      return {{32767.0L, false}, false, -32767, 32767, 2};
+    case SampleEncoding::kSigned24:
+      return {{8388607.0L, false}, false, -8388607, 8388607, 3};
+    case SampleEncoding::kSigned32:
+      return {{2147483647.0L, false}, false, -2147483647, 2147483647, 4};
+    case SampleEncoding::kFloat32:
+      return {{1.0L, false}, true, 0, 0, 4};
+  }
+  return {};
+}
+
+ChannelPlan::ChannelPlan(const TestSignal& testSignal, int channel)
+    : signal_(testSignal.channel[channel]),
+      rule_(RuleOf(testSignal.format.encoding)),
+      channel_(channel),
+      rate_(testSignal.format.rate),
+      frames_(testSignal.format.frames),
+      fadeFrames_(testSignal.fadeFrames),
+      dither_(testSignal.tpdfDither && !rule_.isFloat),
+      seed_(testSignal.seed) {
+  const bool tone = signal_.kind == SignalKind::kTone;
+  tone_ = {tone ? signal_.wave : int32_t{wkTri}, tone ? PhaseStep(signal_.freq, rate_) : 0.0,
+           signal_.amp, signal_.harm.data()};
+  harmonicCount_ = std::isfinite(tone_.phaseStep) ? 0 : -1;
+  for (int k = 0; k < kHarmonicCount && harmonicCount_ >= 0; ++k) {
+    if (signal_.harm[k] != 0) harmonics_[harmonicCount_++] = k;
+  }
+  if (rule_.scale.offset) {
+    // The 8-bit rest: the sine's sum of (0 + 1) w_k, or the offset alone, at the scale.
+    if (tone && signal_.wave == wkSin) {
+      long double sum = 0;
+      for (double w : signal_.harm) sum += 1 * w;
+      rest_ = sum * (rule_.scale.unit * tone_.amp);
+    } else {
+      rest_ = ScaledShapedValue(tone_, 0.0, rule_.scale);
+    }
+  }
+}
+
+long double ChannelPlan::Value(int64_t i, double f) const {
+  if (signal_.kind == SignalKind::kTone) return ScaledReferenceValue(tone_, i, rule_.scale);
+  return ScaledShapedValue(tone_, f, rule_.scale);
+}
+
+// A harmonic of weight 0 adds (s + o) x (+-0) = +-0 to the reference's sum, s = sinl of a finite
+// argument being finite. The sum starts at +0, and a rounded sum is -0 only when both addends are
+// -0, so it is never -0; and x + (+-0) = x for every other x. So skipping those harmonics leaves
+// every bit of the sum as it is, wherever the step is finite.
+long double ChannelPlan::SparseValue(int64_t i, double f) const {
+  if (signal_.kind != SignalKind::kTone || tone_.wave != wkSin || harmonicCount_ < 0) {
+    return Value(i, f);
+  }
+  const bool offset = rule_.scale.offset;
+  const long double scale = rule_.scale.unit * tone_.amp;
+  long double sum = 0;
+  for (int h = 0; h < harmonicCount_; ++h) {
+    const int k = harmonics_[h] + 1;
+    const int64_t m = k * i;
+    const long double s = std::sin(static_cast<long double>(m) * tone_.phaseStep);
+    sum += (offset ? s + 1 : s) * signal_.harm[k - 1];
+  }
+  return sum * scale;
+}
+
+int32_t ChannelPlan::Finish(int64_t i, long double value) const {
+  if (InFade(i)) {
+    const long double gain = FadeGain(i, frames_, fadeFrames_);
+    value = rule_.scale.offset ? rest_ + (value - rest_) * gain : value * gain;
+  }
+  if (rule_.isFloat) {
+    const float stored = std::isnan(value) ? 0.0f : static_cast<float>(value);
+    return std::bit_cast<int32_t>(std::clamp(stored, -1.0f, 1.0f));
+  }
+  if (dither_) value += static_cast<long double>(TpdfDither(seed_, channel_, i));
+  const long double rounded = std::nearbyint(value);
+  if (!(rounded >= rule_.lowest)) return rule_.lowest;
+  if (rounded > rule_.highest) return rule_.highest;
+  return static_cast<int32_t>(rounded);
+}
+
+}  // namespace sorvel

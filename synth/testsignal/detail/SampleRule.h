@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// Private to synth/testsignal: one channel of a TestSignal made ready for the sample arithmetic
+// that SignalRenderer.h defines, and that arithmetic for one sample, as the reference evaluates it.
+
+#include <cstdint>
+
+#include "synth/testsignal/TestSignal.h"
+#include "synth/windowtone/ReferenceRender.h"
+#include "synth/windowtone/WaveKind.h"
+
+namespace sorvel {
+
+// How an encoding stores a value.
+struct EncodingRule {
+  SampleScale scale;     // the value of a full-scale wave, and the 8-bit +1 offset
+  bool isFloat = false;  // binary32; else an integer within lowest .. highest
+  int32_t lowest = 0, highest = 0;
+  int bytes = 0;  // per sample
+};
+
+EncodingRule RuleOf(SampleEncoding encoding);
+
+// A sample as it is stored: the integer sample, or the bits of the float. Never kUndecidedSample,
+// which is no integer sample of any encoding and, as a float, -0, which no fast path decides.
+inline constexpr int32_t kUndecidedSample = INT32_MIN;
+
+// One channel of a test signal. Not copyable: the tone points at the plan's own harmonic weights.
+class ChannelPlan {
+ public:
+  ChannelPlan(const TestSignal& testSignal, int channel);
+  ChannelPlan(const ChannelPlan&) = delete;
+  ChannelPlan& operator=(const ChannelPlan&) = delete;
+
+  // Step 1: the value of frame i at the encoding's scale; f is the frame's F for sweeps and noise.
+  long double Value(int64_t i, double f) const;
+  // Steps 2 to 4: the stored sample of frame i whose value is `value`.
+  int32_t Finish(int64_t i, long double value) const;
+  // Both: the reference sample of frame i.
+  int32_t Sample(int64_t i, double f) const { return Finish(i, Value(i, f)); }
+  // The same sample, sooner: a sine's harmonics of weight 0 are skipped (see SparseValue).
+  int32_t QuickSample(int64_t i, double f) const { return Finish(i, SparseValue(i, f)); }
+
+  // Whether frame i lies inside a fade.
+  bool InFade(int64_t i) const {
+    return fadeFrames_ > 0 && (i < fadeFrames_ || i >= frames_ - fadeFrames_);
+  }
+
+  const ChannelSignal& signal() const { return signal_; }
+  const ChannelTone& tone() const { return tone_; }
+  const EncodingRule& rule() const { return rule_; }
+  int channel() const { return channel_; }
+  bool dither() const { return dither_; }
+  uint64_t seed() const { return seed_; }
+  int32_t rate() const { return rate_; }
+  int64_t frames() const { return frames_; }
+
+ private:
+  ChannelSignal signal_;
+  ChannelTone tone_;
+  EncodingRule rule_;
+  long double SparseValue(int64_t i, double f) const;
+
+  long double rest_ = 0;                // the value a fade goes towards
+  int harmonics_[kHarmonicCount] = {};  // a sine's harmonics of weight other than 0, k - 1
+  int harmonicCount_ = 0;               // how many; -1 where none may be skipped
+  int channel_;
+  int32_t rate_;
+  int64_t frames_;
+  int64_t fadeFrames_;
+  bool dither_;
+  uint64_t seed_;
+};
+
+}  // namespace sorvel
