@@ -35,17 +35,17 @@ constexpr pa_usec_t kServerBufferUsec = 2'000'000;
 // held up for a moment, small against the server's own buffer.
 constexpr size_t kStreamFeedBytes = 1 << 18;
 
-pa_sample_format_t ServerFormat(PcmCoding coding) {
-  switch (coding) {
-    case PcmCoding::kUnsigned8:
+pa_sample_format_t ServerFormat(SampleEncoding encoding) {
+  switch (encoding) {
+    case SampleEncoding::kUnsigned8:
       return PA_SAMPLE_U8;
-    case PcmCoding::kSigned16:
+    case SampleEncoding::kSigned16:
       return PA_SAMPLE_S16LE;
-    case PcmCoding::kSigned24:
+    case SampleEncoding::kSigned24:
       return PA_SAMPLE_S24LE;
-    case PcmCoding::kSigned32:
+    case SampleEncoding::kSigned32:
       return PA_SAMPLE_S32LE;
-    case PcmCoding::kFloat32:
+    case SampleEncoding::kFloat32:
       return PA_SAMPLE_FLOAT32LE;
   }
   return PA_SAMPLE_INVALID;
@@ -61,15 +61,15 @@ pa_buffer_attr ServerBuffer(const pa_sample_spec& format) {
 
 struct PulsePlayer::Sound {
   Sound(std::unique_ptr<SampleSource> from, StreamFeed* incoming)
-      : source(std::move(from)), incoming(incoming), layout(source->Layout()) {}
+      : source(std::move(from)), incoming(incoming), format(source->Layout()) {}
 
   // The length of what has been written, in microseconds.
-  uint64_t WrittenUsec() const { return framesWritten * 1'000'000 / layout.rate; }
+  uint64_t WrittenUsec() const { return framesWritten * 1'000'000 / uint64_t(format.rate); }
 
   uint64_t ticket = 0;
   std::unique_ptr<SampleSource> source;
   StreamFeed* incoming;  // the source, for a stream whose bytes come through Write; or nullptr
-  PcmLayout layout;      // as handed to the server
+  StreamFormat format;   // as handed to the server
   uint64_t framesWritten = 0;
   pa_stream* stream = nullptr;  // nullptr while waiting for the connection
   bool started = false;         // the server has created the stream
@@ -127,10 +127,10 @@ uint64_t PulsePlayer::Play(std::shared_ptr<const WaveImage> image) {
   return Start(std::make_unique<Sound>(std::make_unique<SampleFeed>(std::move(image)), nullptr));
 }
 
-uint64_t PulsePlayer::PlayStream(const PcmLayout& layout) {
+uint64_t PulsePlayer::PlayStream(const StreamFormat& format) {
   Lock lock(loop_);
   Silence();
-  auto feed = std::make_unique<StreamFeed>(layout, kStreamFeedBytes);
+  auto feed = std::make_unique<StreamFeed>(format, kStreamFeedBytes);
   StreamFeed* incoming = feed.get();
   return Start(std::make_unique<Sound>(std::move(feed), incoming));
 }
@@ -224,8 +224,9 @@ void PulsePlayer::OnContextState() {
 // One sound.
 
 bool PulsePlayer::OpenStream(Sound& sound) {
-  const pa_sample_spec format{ServerFormat(sound.layout.coding), sound.layout.rate,
-                              static_cast<uint8_t>(sound.layout.channels)};
+  const pa_sample_spec format{ServerFormat(sound.format.encoding),
+                              static_cast<uint32_t>(sound.format.rate),
+                              static_cast<uint8_t>(sound.format.channels)};
   pa_proplist* properties = NewStreamProperties();
   pa_stream* stream =
       pa_stream_new_with_proplist(context_, kMediaName, &format, nullptr, properties);
@@ -260,7 +261,7 @@ void PulsePlayer::Feed(pa_stream* stream, size_t requested) {
   if (!current_ || stream != current_->stream) return;
   Sound& sound = *current_;
   SampleSource& source = *sound.source;
-  const size_t frameBytes = FrameBytes(sound.layout);
+  const size_t frameBytes = FrameBytes(sound.format);
   while (requested > 0 && source.ReadyBytes() > 0) {
     void* buffer = nullptr;
     size_t size = std::min(requested, source.ReadyBytes());

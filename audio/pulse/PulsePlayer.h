@@ -20,8 +20,8 @@
 #include <span>
 #include <vector>
 
-#include "audio/pulse/PcmLayout.h"
 #include "audio/pulse/SampleSource.h"
+#include "io/StreamFormat.h"
 #include "io/WaveImage.h"
 
 namespace sorvel {
@@ -52,10 +52,10 @@ class PulsePlayer {
   // until its last frame has been handed to the server, or the sound is stopped or replaced.
   uint64_t Play(std::shared_ptr<const WaveImage> image);
 
-  // Starts a sound whose bytes, interleaved frames of `layout`, are handed over by Write as they
-  // arrive, replacing any sound in progress, and returns at once: the stream is opened at once and
-  // plays as soon as bytes have come. Returns its ticket as Play does.
-  uint64_t PlayStream(const PcmLayout& layout);
+  // Starts a sound whose bytes, interleaved frames of `format` (its length aside), are handed over
+  // by Write as they arrive, replacing any sound in progress, and returns at once: the stream is
+  // opened at once and plays as soon as bytes have come. Returns its ticket as Play does.
+  uint64_t PlayStream(const StreamFormat& format);
   // Hands over the next bytes of stream `ticket`, frames cut anywhere, waiting while the player
   // holds as much as it takes (the server's buffer of a few seconds, and a little more). Returns
   // false once that sound has ended, been stopped or been replaced: nothing more of it is played.
