@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The main window as built: every control's name, kind, parent, place, text, looks and initial
-// state, the window itself, the radio groups, the keyboard order and the play-time list.
+// state, the window itself, and the settings it starts and ends with.
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -8,7 +8,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -17,10 +16,12 @@
 #include <cstdint>
 #include <memory>
 
+#include "tests/ui/ControlNames.h"
 #include "ui/main/ApplicationSetup.h"
 #include "ui/main/SorvelMain.h"
 
 using sorvel::ui::TSorvelMain;
+using namespace sorvel::ui::testing;
 
 namespace {
 
@@ -55,47 +56,6 @@ QString StateOf(const QWidget* w) {
     facts << QString("index=%1").arg(list->currentIndex());
   }
   return facts.join(',');
-}
-
-struct ChannelNames {
-  const char* panel;
-  const char* letter;
-  const char* letterText;
-  const char* frequency;
-  const char* hertz;
-  const char* steps[6];  // "+1", "-1", "♯", "♭", "*2", "/2"
-  const char* waves[4];  // sine, sawtooth, triangle, rectangle
-  const char* level;
-  const char* decibels;
-  const char* harmonics;
-  const char* sliderPrefix;
-};
-
-const ChannelNames kLeft = {"Pl_L",
-                            "Label1",
-                            "L",
-                            "Ed_FreqL",
-                            "Label2",
-                            {"Button13", "Button14", "Button4", "Button5", "Button10", "Button9"},
-                            {"Rb_LSIN", "Rb_LNOK", "Rb_LTRI", "Rb_LREC"},
-                            "Ed_VL",
-                            "Label7",
-                            "Pl_LSIN",
-                            "Sb_VLSin"};
-const ChannelNames kRight = {"Pl_R",
-                             "Label3",
-                             "R",
-                             "Ed_FreqR",
-                             "Label4",
-                             {"Button16", "Button15", "Button6", "Button7", "Button12", "Button11"},
-                             {"Rb_RSIN", "Rb_RNOK", "Rb_RTRI", "Rb_RREC"},
-                             "Ed_VR",
-                             "Label9",
-                             "Pl_RSIN",
-                             "Sb_VRSin"};
-
-QString SliderName(const ChannelNames& c, int k) {
-  return k == 1 ? QString(c.sliderPrefix) : QString("%1%2").arg(c.sliderPrefix).arg(k);
 }
 
 // Labels are sized by their text: only their position is given.
@@ -136,13 +96,6 @@ void AddChannelRows(const ChannelNames& c, int panelLeft, const char* panelState
   }
 }
 
-std::unique_ptr<TSorvelMain> ShownWindow() {
-  auto window = std::make_unique<TSorvelMain>();
-  window->show();
-  if (!QTest::qWaitForWindowExposed(window.get())) return nullptr;
-  return window;
-}
-
 }  // namespace
 
 class MainWindowTest : public QObject {
@@ -180,8 +133,8 @@ class MainWindowTest : public QObject {
     AddRow("Button3", "QPushButton", "SorvelMain", {210, 250, 61, 36}, "終了");
     AddRow("Button17", "QPushButton", "SorvelMain", {210, 290, 61, 26}, "WEB");
 
-    AddChannelRows(kLeft, 5, "", 41, 160, 5);
-    AddChannelRows(kRight, 275, "hidden", 46, 165, 10);
+    AddChannelRows(kLeftNames, 5, "", 41, 160, 5);
+    AddChannelRows(kRightNames, 275, "hidden", 46, 165, 10);
   }
 
   void controls() {
@@ -222,9 +175,9 @@ class MainWindowTest : public QObject {
     QCOMPARE(window.Rb_RREC, window.findChild<QRadioButton*>("Rb_RREC"));
     for (int k = 1; k <= 10; ++k) {
       QCOMPARE(window.HarmonicSliders(sorvel::kLeft)[k - 1],
-               window.findChild<QScrollBar*>(SliderName(kLeft, k)));
+               window.findChild<QScrollBar*>(SliderName(kLeftNames, k)));
       QCOMPARE(window.HarmonicSliders(sorvel::kRight)[k - 1],
-               window.findChild<QScrollBar*>(SliderName(kRight, k)));
+               window.findChild<QScrollBar*>(SliderName(kRightNames, k)));
     }
   }
 
@@ -354,123 +307,6 @@ class MainWindowTest : public QObject {
     std::weak_ptr<const sorvel::WaveImage> image = window.Tone().WaveStream;
     window.FormDestroy();
     QVERIFY(image.expired());
-  }
-
-  // A click checks one button and unchecks only the others of its own group.
-  void radioGroups_data() {
-    QTest::addColumn<QStringList>("group");
-    QTest::newRow("sample bits") << QStringList{"Rb_SB08", "Rb_SB16"};
-    QTest::newRow("channels") << QStringList{"Rb_Ch1", "Rb_Ch2"};
-    QTest::newRow("rate") << QStringList{"Rb_Rate225", "Rb_Rate4410"};
-    QTest::newRow("left wave") << QStringList{"Rb_LSIN", "Rb_LNOK", "Rb_LTRI", "Rb_LREC"};
-    QTest::newRow("right wave") << QStringList{"Rb_RSIN", "Rb_RNOK", "Rb_RTRI", "Rb_RREC"};
-  }
-
-  void radioGroups() {
-    QFETCH(QStringList, group);
-    TSorvelMain window;
-    window.Pl_R->show();
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    const auto radios = window.findChildren<QRadioButton*>();
-    QCOMPARE(radios.size(), 14);
-    for (const QString& clicked : group) {
-      QHash<QString, bool> before;
-      for (auto* radio : radios) before[radio->objectName()] = radio->isChecked();
-      auto* target = window.findChild<QRadioButton*>(clicked);
-      QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(6, target->height() / 2));
-      for (auto* radio : radios) {
-        const QString name = radio->objectName();
-        const bool expected =
-            name == clicked ? true : (group.contains(name) ? false : before[name]);
-        QVERIFY2(radio->isChecked() == expected, qPrintable(clicked + " -> " + name));
-      }
-    }
-  }
-
-  // The focus chain runs through the containers in their order and through each channel panel
-  // as listed; the read-only frequency fields are no tab stops.
-  void keyboardOrder() {
-    TSorvelMain window;
-    QStringList expected = {"CB_PlayTime", "Rb_SB08",    "Rb_SB16",    "Rb_Ch1",
-                            "Rb_Ch2",      "Rb_Rate225", "Rb_Rate4410"};
-    for (const ChannelNames* c : {&kLeft, &kRight}) {
-      for (const char* step : c->steps) expected << step;
-      for (const char* wave : c->waves) expected << wave;
-      expected << c->level;
-      for (int k = 1; k <= 10; ++k) expected << SliderName(*c, k);
-    }
-    expected << "Bt_Gen"
-             << "Button8"
-             << "Button2"
-             << "Bt_LtoR"
-             << "Bt_RtoL"
-             << "Button3"
-             << "Button17";
-
-    QStringList chain;
-    for (QWidget* w = window.nextInFocusChain(); w != &window; w = w->nextInFocusChain()) {
-      const QString name = w->objectName();
-      if (name.isEmpty() || name.startsWith("Ed_Freq") || w->focusPolicy() == Qt::NoFocus) {
-        continue;
-      }
-      chain << name;
-    }
-    QCOMPARE(chain, expected);
-    QVERIFY(!(window.Ed_FreqL->focusPolicy() & Qt::TabFocus));
-    QVERIFY(!(window.Ed_FreqR->focusPolicy() & Qt::TabFocus));
-  }
-
-  // Tab as a person presses it in the start state: the checked button of each group, the visible
-  // controls of the left panel, the visible commands, and round again.
-  void tabWalksTheVisibleControls() {
-    auto window = ShownWindow();
-    QVERIFY(window);
-    window->activateWindow();
-    QStringList expected = {"CB_PlayTime", "Rb_SB08",  "Rb_Ch1",  "Rb_Rate225",
-                            "Button13",    "Button14", "Button4", "Button5",
-                            "Button10",    "Button9",  "Rb_LSIN", "Ed_VL"};
-    for (int k = 1; k <= 10; ++k) expected << SliderName(kLeft, k);
-    expected << "Bt_Gen"
-             << "Button8"
-             << "Button2"
-             << "Button3"
-             << "Button17"
-             << "CB_PlayTime"
-             << "Rb_SB08";
-
-    window->CB_PlayTime->setFocus(Qt::OtherFocusReason);
-    QStringList visited;
-    while (visited.size() < expected.size()) {
-      QWidget* focus = QApplication::focusWidget();
-      QVERIFY(focus);
-      visited << focus->objectName();
-      QTest::keyClick(focus, Qt::Key_Tab);
-    }
-    QCOMPARE(visited.join(" "), expected.join(" "));
-  }
-
-  // Qt's own dialogs carry Japanese button texts.
-  void messageBoxButtonsReadJapanese() {
-    QMessageBox box(QMessageBox::Warning, "Sorvel", "", QMessageBox::Ok | QMessageBox::Cancel);
-    QCOMPARE(box.button(QMessageBox::Cancel)->text(), QString("キャンセル"));
-  }
-
-  void playTimeList() {
-    auto window = ShownWindow();
-    QVERIFY(window);
-    QComboBox* list = window->CB_PlayTime;
-    QStringList items;
-    for (int i = 0; i < list->count(); ++i) items << list->itemText(i);
-    QCOMPARE(items, (QStringList{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "15", "30"}));
-    QVERIFY(!list->isEditable());
-    QVERIFY(!list->lineEdit());
-
-    window->activateWindow();
-    list->setFocus(Qt::OtherFocusReason);
-    QTest::keyClicks(list, "abc x");
-    QCOMPARE(list->currentText(), QString("3"));
-    QCOMPARE(list->count(), 12);
   }
 };
 
