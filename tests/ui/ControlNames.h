@@ -17,13 +17,20 @@ struct ChannelNames {
   const char* letterText;
   const char* frequency;
   const char* hertz;
-  const char* steps[6];  // "+1", "-1", "♯", "♭", "*2", "/2"
-  const char* waves[4];  // sine, sawtooth, triangle, rectangle
+  const char* steps[6];  // in keyboard order, the steps of kStepOrder
+  const char* waves[4];  // in keyboard order, the waveforms of kWaveOrder
   const char* level;
   const char* decibels;
   const char* harmonics;
   const char* sliderPrefix;
 };
+
+// The steps of the buttons "+1", "-1", "♯", "♭", "*2", "/2", and the waveforms of the buttons
+// sine, sawtooth, triangle, rectangle: each channel panel's keyboard order.
+inline constexpr FrequencyStep kStepOrder[6] = {FrequencyStep::kPlusOne, FrequencyStep::kMinusOne,
+                                                FrequencyStep::kSharp,   FrequencyStep::kFlat,
+                                                FrequencyStep::kDouble,  FrequencyStep::kHalve};
+inline constexpr TWaveKind kWaveOrder[4] = {wkSin, wkNok, wkTri, wkRec};
 
 inline const ChannelNames kLeftNames = {
     "Pl_L",

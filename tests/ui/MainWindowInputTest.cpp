@@ -37,7 +37,7 @@ class MainWindowInputTest : public QObject {
   void radioGroups() {
     QFETCH(QStringList, group);
     TSorvelMain window;
-    window.Pl_R->show();
+    window.Controls(sorvel::kRight).panel->show();
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     const auto radios = window.findChildren<QRadioButton*>();
@@ -85,8 +85,8 @@ class MainWindowInputTest : public QObject {
       chain << name;
     }
     QCOMPARE(chain, expected);
-    QVERIFY(!(window.Ed_FreqL->focusPolicy() & Qt::TabFocus));
-    QVERIFY(!(window.Ed_FreqR->focusPolicy() & Qt::TabFocus));
+    QVERIFY(!(window.Controls(sorvel::kLeft).frequency->focusPolicy() & Qt::TabFocus));
+    QVERIFY(!(window.Controls(sorvel::kRight).frequency->focusPolicy() & Qt::TabFocus));
   }
 
   // Tab as a person presses it in the start state: the checked button of each group, the visible

@@ -161,23 +161,35 @@ class MainWindowTest : public QObject {
     QCOMPARE(StateOf(control), state);
   }
 
-  // Every named control of the window is in the table above, and each member is its control.
+  // Every named control of the window is in the table above, and each member, or field of a
+  // channel's controls, is the control of its name.
   void namedControlsAreTheMembers() {
     TSorvelMain window;
-    int named = 0;
+    int namedCount = 0;
     for (const QWidget* w : window.findChildren<QWidget*>()) {
-      if (!w->objectName().isEmpty() && !w->objectName().startsWith("qt_")) ++named;
+      if (!w->objectName().isEmpty() && !w->objectName().startsWith("qt_")) ++namedCount;
     }
-    QCOMPARE(named, 19 + 2 * 27);
+    QCOMPARE(namedCount, 19 + 2 * 27);
 
     QCOMPARE(window.Bt_Gen, window.findChild<QPushButton*>("Bt_Gen"));
-    QCOMPARE(window.Button16, window.findChild<QPushButton*>("Button16"));
-    QCOMPARE(window.Rb_RREC, window.findChild<QRadioButton*>("Rb_RREC"));
-    for (int k = 1; k <= 10; ++k) {
-      QCOMPARE(window.HarmonicSliders(sorvel::kLeft)[k - 1],
-               window.findChild<QScrollBar*>(SliderName(kLeftNames, k)));
-      QCOMPARE(window.HarmonicSliders(sorvel::kRight)[k - 1],
-               window.findChild<QScrollBar*>(SliderName(kRightNames, k)));
+    QCOMPARE(window.Rb_Rate4410, window.findChild<QRadioButton*>("Rb_Rate4410"));
+    for (sorvel::Channel c : {sorvel::kLeft, sorvel::kRight}) {
+      const ChannelNames& names = c == sorvel::kLeft ? kLeftNames : kRightNames;
+      const sorvel::ui::ChannelControls& controls = window.Controls(c);
+      const auto named = [&](const char* name) { return window.findChild<QWidget*>(name); };
+      QCOMPARE(controls.panel, named(names.panel));
+      QCOMPARE(controls.letter, named(names.letter));
+      QCOMPARE(controls.frequency, named(names.frequency));
+      QCOMPARE(controls.hertz, named(names.hertz));
+      for (int i = 0; i < 6; ++i) QCOMPARE(controls.Step(kStepOrder[i]), named(names.steps[i]));
+      for (int i = 0; i < 4; ++i) QCOMPARE(controls.Wave(kWaveOrder[i]), named(names.waves[i]));
+      QCOMPARE(controls.level, named(names.level));
+      QCOMPARE(controls.decibels, named(names.decibels));
+      QCOMPARE(controls.harmonicPanel, named(names.harmonics));
+      for (int k = 1; k <= 10; ++k) {
+        QCOMPARE(controls.sliders[k - 1], named(SliderName(names, k).toUtf8().constData()));
+        QCOMPARE(controls.sliderCaptions[k - 1]->parentWidget(), controls.harmonicPanel);
+      }
     }
   }
 
@@ -278,11 +290,12 @@ class MainWindowTest : public QObject {
     QVERIFY(flags & Qt::WindowCloseButtonHint);
     QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
     QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
-    QCOMPARE(window->Ed_FreqL->toolTip(),
+    QCOMPARE(window->Controls(sorvel::kLeft).frequency->toolTip(),
              QString("読み込み専用です。右のボタンで操作してください。"));
-    QCOMPARE(window->Ed_FreqR->toolTip(), window->Ed_FreqL->toolTip());
-    QVERIFY(window->Ed_VL->isVisible());
-    QVERIFY(!window->Pl_R->isVisible());
+    QCOMPARE(window->Controls(sorvel::kRight).frequency->toolTip(),
+             window->Controls(sorvel::kLeft).frequency->toolTip());
+    QVERIFY(window->Controls(sorvel::kLeft).level->isVisible());
+    QVERIFY(!window->Controls(sorvel::kRight).panel->isVisible());
     QVERIFY(!window->Bt_LtoR->isVisible());
   }
 

@@ -29,6 +29,9 @@ struct Windows {
     main.show();
     if (!QTest::qWaitForWindowExposed(&main)) qWarning("main window not exposed");
   }
+  // The left and the right channel panel's controls.
+  const ChannelControls& L() const { return main.Controls(kLeft); }
+  const ChannelControls& R() const { return main.Controls(kRight); }
   QColor Preview(int x, int y) { return graph.Pb_Graph->Canvas().pixelColor(x, y); }
   QByteArray ImageBytes() const {
     const auto& image = *main.Tone().WaveStream;

@@ -66,8 +66,8 @@ QImage XWindowShot(WId window) {
 // Sets the left channel to a rectangle at 0 dB in stereo, through the controls.
 void RectangleInStereo(Windows& w) {
   Click(w.main.Rb_Ch2);
-  Click(w.main.Rb_LREC);
-  w.main.Ed_VL->setText("0");
+  Click(w.L().Wave(sorvel::wkRec));
+  w.L().level->setText("0");
 }
 
 void ShowPreview(Windows& w) {
