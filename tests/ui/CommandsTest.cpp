@@ -309,13 +309,7 @@ class CommandsTest : public QObject {
     QCOMPARE(w.main.Tone().WaveStream, image);
     QVERIFY(w.main.isVisible() && w.main.Bt_Gen->isEnabled());
 
-    const QString good = dir.filePath("tone.wav");
-    SaveAs(good);
-    Click(w.main.Button2);
-    QTRY_VERIFY(QFile::exists(good));
-    QFile saved(good);
-    QVERIFY(saved.open(QIODevice::ReadOnly));
-    QCOMPARE(saved.readAll(), w.ImageBytes());
+    QCOMPARE(SaveAndReadBack(w, dir.filePath("tone.wav")), w.ImageBytes());
   }
 
   void webOpensThePageAndIgnoresTheResult() {

@@ -132,12 +132,7 @@ class WindowSmokeTest : public QObject {
     QVERIFY(w.main.Bt_Gen->isEnabled());
 
     QTemporaryDir dir;
-    const QString path = dir.filePath("tone.wav");
-    SaveAs(path);
-    Click(w.main.Button2);
-    QFile saved(path);
-    QVERIFY(saved.open(QIODevice::ReadOnly));
-    QCOMPARE(saved.readAll(), w.ImageBytes());
+    QCOMPARE(SaveAndReadBack(w, dir.filePath("tone.wav")), w.ImageBytes());
   }
 
   // "WEB" hands the page to the desktop's opener and returns at once: with no opener at all, and
