@@ -40,8 +40,8 @@ struct ChannelControls {
   QLabel* letter = nullptr;        // Label1 "L", Label3 "R"
   QLineEdit* frequency = nullptr;  // Ed_FreqL, Ed_FreqR: read-only, rewritten by the steps
   QLabel* hertz = nullptr;         // Label2, Label4 "[Hz]"
-  // By FrequencyStep: "♯" Button4, Button6; "♭" Button5, Button7; "*2" Button10, Button12; "/2"
-  // Button9, Button11; "+1" Button13, Button16; "-1" Button14, Button15.
+  // By FrequencyStep; the layout's table names them (Button13 is the left "+1", Button6 the right
+  // "♯", ...).
   std::array<QPushButton*, kStepButtonCount> steps{};
   // By TWaveKind: Rb_LSIN, Rb_LTRI, Rb_LNOK, Rb_LREC; Rb_RSIN, Rb_RTRI, Rb_RNOK, Rb_RREC.
   std::array<QRadioButton*, kWaveButtonCount> waves{};
