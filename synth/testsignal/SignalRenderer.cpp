@@ -10,7 +10,6 @@
 #include <limits>
 #include <optional>
 #include <stdexcept>
-#include <thread>
 #include <vector>
 
 #include "runtime/WorkerPool.h"
@@ -29,10 +28,6 @@ constexpr int32_t kChunkFrames = 4096;
 
 // Frames of pink noise generated at a time when frames are skipped.
 constexpr int64_t kSkipFrames = 65536;
-
-int DefaultThreadCount() {
-  return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
-}
 
 void CheckFormat(const StreamFormat& format) {
   if (DataBytes(format) == 0 && format.frames != 0) {
@@ -312,7 +307,7 @@ void IndependentSourceValues(const ChannelPlan& plan, int64_t first, int64_t n, 
 
 struct SignalRenderer::Impl {
   explicit Impl(const TestSignal& s, const SignalRenderOptions& options)
-      : testSignal(s), pool(options.threads > 0 ? options.threads : DefaultThreadCount()) {
+      : testSignal(s), pool(ThreadCount(options.threads)) {
     CheckFormat(testSignal.format);
     simd = options.simd.value_or(BestSimdLevel());
     if (!SimdLevelSupported(simd)) simd = BestSimdLevel();

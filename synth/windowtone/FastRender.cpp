@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/WorkerPool.h"
 #include "synth/windowtone/BuildProgress.h"
 
 namespace sorvel {
@@ -15,10 +16,6 @@ namespace {
 // Large enough that claiming a block costs nothing, small enough that both cores finish together
 // and the progress bar moves in steps of well under one percent of the largest image.
 constexpr int32_t kBlockFrames = 4096;
-
-int DefaultThreadCount() {
-  return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
-}
 
 // One build: the image's sample bytes, filled block by block from any thread.
 class FastBuild {
@@ -162,7 +159,7 @@ std::shared_ptr<const WaveImage> RenderFastWith(const TWaveParams& p, const Prog
 
   SimdLevel simd = options.simd.value_or(BestSimdLevel());
   if (!SimdLevelSupported(simd)) simd = BestSimdLevel();
-  const int threads = options.threads > 0 ? options.threads : DefaultThreadCount();
+  const int threads = ThreadCount(options.threads);
   FastBuild build(p, simd, image->AppendUnset(format.DataSize()));
   BuildProgress progressReport(p.Count, progress);
   BlockScheduler(build, progressReport, p.Count).Run(threads);
