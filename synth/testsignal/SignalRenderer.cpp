@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "runtime/Simd.h"
 #include "runtime/WorkerPool.h"
 #include "synth/detail/KernelBounds.h"
 #include "synth/testsignal/SignalSources.h"
@@ -240,32 +241,6 @@ void PackSamples(int bytes, const int32_t* left, const int32_t* right, int chann
   }
 }
 
-// The two on the renderer's vector unit: element by element the same operations (no contraction
-// into fused multiply-adds), so every instruction set gives the same samples. On AVX2 a long 24-bit
-// sweep or noise renders some 5 to 8% faster than on SSE2; AVX-512 takes a ten-minute 192 kHz
-// sweep to /dev/null from 0.25-0.32 s to 0.24-0.26 s.
-#if defined(__x86_64__)
-template <auto kIntegers, class... Arguments>
-[[gnu::target("avx2")]] void OnAvx2(Arguments... arguments) {
-  kIntegers(arguments...);
-}
-template <auto kIntegers, class... Arguments>
-[[gnu::target("avx512f")]] void OnAvx512(Arguments... arguments) {
-  kIntegers(arguments...);
-}
-#endif
-
-template <auto kIntegers, class... Arguments>
-void IntegersAt([[maybe_unused]] SimdLevel simd, Arguments... arguments) {
-#if defined(__x86_64__)
-  if (simd != SimdLevel::kSse2 && SimdLevelSupported(simd)) {
-    if (simd == SimdLevel::kAvx512) return OnAvx512<kIntegers>(arguments...);
-    return OnAvx2<kIntegers>(arguments...);
-  }
-#endif
-  kIntegers(arguments...);
-}
-
 // Whether any of n samples is left to the reference. Few ever are: one pass without a branch per
 // sample spares most chunks the loop that finds and settles them.
 bool AnyUndecided(const int32_t* samples, int32_t n) {
@@ -309,8 +284,7 @@ struct SignalRenderer::Impl {
   explicit Impl(const TestSignal& s, const SignalRenderOptions& options)
       : testSignal(s), pool(ThreadCount(options.threads)) {
     CheckFormat(testSignal.format);
-    simd = options.simd.value_or(BestSimdLevel());
-    if (!SimdLevelSupported(simd)) simd = BestSimdLevel();
+    simd = UsableSimdLevel(options.simd.value_or(BestSimdLevel()));
     channels = testSignal.format.channels;
     copyLeft = RightCopiesLeft(testSignal);
     const int64_t segment =
@@ -388,7 +362,7 @@ struct SignalRenderer::Impl {
     }
     const double lowest = plan.rule().lowest, highest = plan.rule().highest;
     if (!plan.dither()) {
-      return IntegersAt<ScaledIntegers>(simd, values, n, ratio, margin, lowest, highest, samples);
+      return RunAt<ScaledIntegers>(simd, values, n, ratio, margin, lowest, highest, samples);
     }
     AddDither(plan, first, n, values, ratio);
     for (int32_t j = 0; j < n; ++j) samples[j] = DecideInteger(values[j], margin, lowest, highest);
@@ -409,8 +383,7 @@ struct SignalRenderer::Impl {
     const ChannelPlan& plan = *plans[c];
     const double lowest = plan.rule().lowest, highest = plan.rule().highest;
     if (!plan.rule().isFloat && !plan.dither()) {
-      return IntegersAt<SourceIntegers>(simd, source, n, f.offset, f.scale, lowest, highest,
-                                        samples);
+      return RunAt<SourceIntegers>(simd, source, n, f.offset, f.scale, lowest, highest, samples);
     }
     double values[kChunkFrames];
     for (int32_t j = 0; j < n; ++j) values[j] = (source[j] + f.offset) * f.scale;

@@ -7,8 +7,10 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/Simd.h"
 #include "runtime/WorkerPool.h"
 #include "synth/windowtone/BuildProgress.h"
+#include "synth/windowtone/FastKernels.h"
 
 namespace sorvel {
 namespace {
@@ -157,8 +159,7 @@ std::shared_ptr<const WaveImage> RenderFastWith(const TWaveParams& p, const Prog
   auto image = std::make_shared<WaveImage>(format);
   if (p.Count <= 0) return image;
 
-  SimdLevel simd = options.simd.value_or(BestSimdLevel());
-  if (!SimdLevelSupported(simd)) simd = BestSimdLevel();
+  const SimdLevel simd = UsableSimdLevel(options.simd.value_or(BestSimdLevel()));
   const int threads = ThreadCount(options.threads);
   FastBuild build(p, simd, image->AppendUnset(format.DataSize()));
   BuildProgress progressReport(p.Count, progress);

@@ -17,6 +17,7 @@
 #include "panel/HeadlessPanel.h"
 #include "panel/ToneSettings.h"
 #include "synth/detail/KernelBounds.h"
+#include "synth/windowtone/FastKernels.h"
 #include "synth/windowtone/Waveforms.h"
 
 namespace sorvel {
