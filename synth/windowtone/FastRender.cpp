@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "io/SampleBytes.h"
 #include "runtime/Simd.h"
 #include "runtime/WorkerPool.h"
 #include "synth/windowtone/BuildProgress.h"
@@ -60,30 +61,9 @@ class FastBuild {
   }
 
  private:
-  // The low 8 or 16 bits of each sample, little-endian, left then right in each frame.
   void Store(int32_t first, int32_t n, const int32_t* left, const int32_t* right) {
-    uint8_t* out = data_.data() + size_t(first) * format_.FrameSize();
-    const bool stereo = format_.channels == 2;
-    if (format_.bytesPerSample == 1 && !stereo) {
-      for (int32_t j = 0; j < n; ++j) out[j] = static_cast<uint8_t>(left[j]);
-    } else if (format_.bytesPerSample == 1) {
-      for (int32_t j = 0; j < n; ++j) {
-        out[2 * j] = static_cast<uint8_t>(left[j]);
-        out[2 * j + 1] = static_cast<uint8_t>(right[j]);
-      }
-    } else if (!stereo) {
-      for (int32_t j = 0; j < n; ++j) {
-        out[2 * j] = static_cast<uint8_t>(left[j]);
-        out[2 * j + 1] = static_cast<uint8_t>(left[j] >> 8);
-      }
-    } else {
-      for (int32_t j = 0; j < n; ++j) {
-        out[4 * j] = static_cast<uint8_t>(left[j]);
-        out[4 * j + 1] = static_cast<uint8_t>(left[j] >> 8);
-        out[4 * j + 2] = static_cast<uint8_t>(right[j]);
-        out[4 * j + 3] = static_cast<uint8_t>(right[j] >> 8);
-      }
-    }
+    PackSamples(format_.bytesPerSample, left, right, format_.channels, n,
+                data_.data() + size_t(first) * format_.FrameSize());
   }
 
   WaveFormat format_;
