@@ -146,7 +146,7 @@ struct SignalRenderer::Impl {
 
   // Frames whose pink noise is made before their samples: small enough that the pink values stay
   // in the second-level cache between being made and being read, and that their memory, faulted
-  // in once and then reused, costs few page faults.
+  // in once and then reused, costs few page faults (README, "Measurements").
   static constexpr int64_t kSegmentFrames = 1 << 15;
 
   TestSignal testSignal;

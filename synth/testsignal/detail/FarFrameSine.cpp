@@ -30,7 +30,7 @@ struct WindowCache {
 // multiplication rounds (in the extended precision the reference runs in; no product of a frame
 // and a step near 2 pi underflows or overflows, and Prepare leaves tiny steps to the reference).
 // It gives the same N and E as the x87 product read back from memory, without the stall of
-// loading from a 10-byte store, which took most of the time of a far frame.
+// loading from a 10-byte store, which would cost more than the rest of a far frame's work.
 struct ExtendedProduct {
   uint64_t significand = 0;
   int exponent = 0;
