@@ -2,8 +2,8 @@
 // Fuzzes the test-signal mode's block renderer against its one-sample-at-a-time reference: any
 // rate, encoding and channel count, tones of every waveform at frequencies of every magnitude,
 // sweeps and noise, fades and dither, at frames from the start, around the kernels' limit of 2^21
-// frames and far beyond, in blocks of any size. Streams are cut to a few dozen frames so that each
-// run stays fast.
+// frames and far beyond, in blocks of any size, on any vector unit. Streams are cut to a few dozen
+// frames so that each run stays fast.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "synth/detail/KernelBounds.h"
@@ -101,10 +102,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   testSignal.seed = input.ConsumeIntegral<uint64_t>();
 
   const std::vector<uint8_t> reference = RenderSignalReference(testSignal, first, n);
-  SignalRenderer renderer(testSignal, {std::nullopt, input.ConsumeIntegralInRange(1, 3)});
+  const int threads = input.ConsumeIntegralInRange(1, 3);
+  const int64_t split = input.ConsumeIntegralInRange<int64_t>(0, n);
+  // The vector unit, read last so that the corpus's inputs keep their streams, threads and
+  // splits; 0, which an input that has run out gives, is the best level, as before it was read.
+  // A level this processor lacks runs on the widest it has.
+  const int level = input.ConsumeIntegralInRange(0, 3);
+  std::optional<SimdLevel> simd;
+  if (level > 0) simd = static_cast<SimdLevel>(level - 1);
+  SignalRenderer renderer(testSignal, {simd, threads});
   renderer.SkipTo(first);
   std::vector<uint8_t> fast(static_cast<size_t>(n) * renderer.FrameSize());
-  const int64_t split = input.ConsumeIntegralInRange<int64_t>(0, n);
   renderer.Next(split, std::span(fast).first(static_cast<size_t>(split) * renderer.FrameSize()));
   renderer.Next(n - split,
                 std::span(fast).subspan(static_cast<size_t>(split) * renderer.FrameSize()));

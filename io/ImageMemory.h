@@ -2,11 +2,11 @@
 #pragma once
 // Memory for the bytes of large images.
 //
-// A fresh 5 MB buffer written page by page costs about 1300 page faults, each one expensive under a
-// hypervisor: measured here, 45 ms, several times the cost of computing the samples; populating its
-// 4 KiB pages in one call still left 8 to 11 ms. Buffers of 1 MiB and more are therefore mapped in
-// whole 2 MiB huge pages, populated by the kernel in one call: 0.6 ms. Smaller ones come from the
-// ordinary heap.
+// A fresh buffer written page by page takes a page fault for every 4 KiB, each one expensive under
+// a hypervisor: for a large image several times the cost of computing its samples, and populating
+// its 4 KiB pages in one call still leaves much of that (README, "Measurements"). Buffers of 1 MiB
+// and more are therefore mapped in whole 2 MiB huge pages, populated by the kernel in one call.
+// Smaller ones come from the ordinary heap.
 
 #include <cstddef>
 #include <cstdint>

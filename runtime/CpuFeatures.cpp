@@ -10,10 +10,9 @@
 namespace sorvel {
 namespace {
 
-// Three CPUID leaves and XCR0, no more: on a virtual machine every CPUID traps to the hypervisor
-// (about 9 microseconds each on our build machines), and the compiler's own probe behind
-// __builtin_cpu_supports reads a dozen leaves as every program starts: about 0.1 ms of a render's
-// start, and once over a millisecond while the host was busy.
+// Three CPUID leaves and XCR0, no more: on a virtual machine every CPUID traps to the hypervisor,
+// and the compiler's own probe behind __builtin_cpu_supports reads a dozen leaves as every program
+// starts, a delay a short render notices (README, "Measurements").
 CpuFeatures Read() {
   CpuFeatures cpu;
 #if defined(__x86_64__)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "runtime/WorkerPool.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace sorvel {
@@ -29,6 +30,11 @@ bool PollFor(const Done& done) {
 }
 
 }  // namespace
+
+int ThreadCount(int requested) {
+  if (requested > 0) return requested;
+  return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
+}
 
 WorkerPool::WorkerPool(int threads) {
   for (int t = 1; t < threads; ++t) helpers_.emplace_back([this, t] { Serve(t); });

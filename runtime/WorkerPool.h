@@ -14,6 +14,10 @@
 
 namespace sorvel {
 
+// Threads for a render, the caller's included: `requested` when above 0, else one per core (the
+// cores the system reports, 1 to 16).
+int ThreadCount(int requested);
+
 class WorkerPool {
  public:
   // `threads` threads in all, the caller of Run included (at least 1).

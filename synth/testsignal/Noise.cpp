@@ -14,7 +14,7 @@
 #include <immintrin.h>
 #endif
 
-#include "runtime/CpuFeatures.h"
+#include "runtime/Simd.h"
 #include "synth/testsignal/SignalSources.h"
 
 namespace sorvel {
@@ -48,30 +48,18 @@ inline double SymmetricUniform(uint64_t v) {
   return static_cast<double>(2 * m + 1 - (int64_t{1} << 53)) * 0x1p-53;
 }
 
+// Compiled once per vector unit (RunAt): with AVX-512DQ, which multiplies 64-bit lanes and converts
+// them to double, the whole loop runs eight frames to a vector; the integers and the one rounding
+// of each conversion are the same on every unit.
 [[gnu::always_inline]] inline void WhiteNoise(uint64_t key, int64_t first, int64_t n, double* out) {
   for (int64_t k = 0; k < n; ++k) out[k] = SymmetricUniform(Value(key, first + k)) * kWhiteScale;
 }
 
-#if defined(__x86_64__)
-// AVX-512DQ multiplies 64-bit lanes and converts them to double, so the whole loop runs eight
-// frames to a vector; the integers and the one rounding of each conversion are the same.
-[[gnu::target("avx512f,avx512dq")]] void WhiteNoiseAvx512(uint64_t key, int64_t first, int64_t n,
-                                                          double* out) {
-  WhiteNoise(key, first, n, out);
-}
-#endif
-
 }  // namespace
 
 void WhiteNoiseValues(uint64_t seed, int channel, int64_t first, int64_t n, double* out,
-                      [[maybe_unused]] SimdLevel simd) {
-  const uint64_t key = Key(seed, kNoiseStream, channel);
-#if defined(__x86_64__)
-  if (simd == SimdLevel::kAvx512 && SimdLevelSupported(simd) && ThisCpu().avx512dq) {
-    return WhiteNoiseAvx512(key, first, n, out);
-  }
-#endif
-  WhiteNoise(key, first, n, out);
+                      SimdLevel simd) {
+  RunAt<WhiteNoise>(simd, Key(seed, kNoiseStream, channel), first, n, out);
 }
 
 double TpdfDither(uint64_t seed, int channel, int64_t i) {
@@ -172,10 +160,10 @@ struct PortableFusedMultiplyAdd {
 
 #if defined(__x86_64__)
 // Not always_inline: that would inline it into Filter's generic body first, which may not use
-// FMA; the flattened FilterAvx2 takes it in.
+// FMA; the AVX2 copy of the filter, flattened, takes it in.
 struct X86FusedMultiplyAdd {
-  [[gnu::target("avx2,fma")]] static inline void Apply(Quad& s, const Quad& pole,
-                                                       const Quad& addend) {
+  [[gnu::target(SORVEL_TARGET_AVX2)]] static inline void Apply(Quad& s, const Quad& pole,
+                                                               const Quad& addend) {
     s = Quad(_mm256_fmadd_pd(__m256d(pole), __m256d(s), __m256d(addend)));
   }
 };
@@ -234,14 +222,6 @@ template <class Sections>
 }
 
 #if defined(__x86_64__)
-// The copies for wider units are flattened: their sections' steps carry target attributes, so
-// they are inlined here rather than into Filter's generic body.
-template <int kSections>
-[[gnu::target("avx2,fma"), gnu::flatten]] void FilterAvx2(const PinkFilter& f, const double* white,
-                                                          int64_t n, double* out) {
-  Filter<QuadSections<kSections, X86FusedMultiplyAdd>>(f, white, n, out);
-}
-
 using Octet = double __attribute__((vector_size(8 * sizeof(double))));
 
 // The sections on AVX-512: the first two groups of four share one vector, whose halves added are
@@ -253,7 +233,7 @@ struct WideSections {
   Octet pole, residue, state;
   Quad pole3 = {}, residue3 = {}, state3 = {};
 
-  [[gnu::target("avx512f,fma")]] explicit WideSections(const PinkFilter& f) {
+  [[gnu::target(SORVEL_TARGET_AVX512)]] explicit WideSections(const PinkFilter& f) {
     std::memcpy(&pole, f.pole, sizeof pole);
     std::memcpy(&residue, f.residue, sizeof residue);
     std::memcpy(&state, f.state, sizeof state);
@@ -263,11 +243,11 @@ struct WideSections {
       std::memcpy(&state3, f.state + 8, sizeof state3);
     }
   }
-  [[gnu::target("avx512f,fma")]] void Store(const PinkFilter& f) const {
+  [[gnu::target(SORVEL_TARGET_AVX512)]] void Store(const PinkFilter& f) const {
     std::memcpy(f.state, &state, sizeof state);
     if constexpr (kThirdGroup) std::memcpy(f.state + 8, &state3, sizeof state3);
   }
-  [[gnu::target("avx512f,fma")]] void Step(double x, Quad& sum) {
+  [[gnu::target(SORVEL_TARGET_AVX512)]] void Step(double x, Quad& sum) {
     state = Octet(_mm512_fmadd_pd(__m512d(pole), __m512d(state), __m512d(residue * x)));
     sum = __builtin_shufflevector(state, state, 0, 1, 2, 3) +
           __builtin_shufflevector(state, state, 4, 5, 6, 7);
@@ -278,26 +258,35 @@ struct WideSections {
   }
 };
 
-template <int kSections>
-[[gnu::target("avx512f,fma"), gnu::flatten]] void FilterAvx512(const PinkFilter& f,
-                                                               const double* white, int64_t n,
-                                                               double* out) {
-  Filter<WideSections<kSections>>(f, white, n, out);
-}
 #endif
 
-template <int kSections>
-void FilterAt([[maybe_unused]] SimdLevel simd, const PinkFilter& f, const double* white, int64_t n,
-              double* out) {
+// The sections on each vector unit: portable code on the baseline, FMA instructions on AVX2, and
+// on AVX-512 one 8-wide vector for the first two groups.
+template <int kSections, SimdLevel kLevel>
+struct SectionsOn {
+  using Type = QuadSections<kSections, PortableFusedMultiplyAdd>;
+};
 #if defined(__x86_64__)
-  // The fused operation is AVX2's companion, not part of it: a machine may have one alone.
-  if (simd != SimdLevel::kSse2 && SimdLevelSupported(simd) && ThisCpu().fma) {
-    if (simd == SimdLevel::kAvx512) return FilterAvx512<kSections>(f, white, n, out);
-    return FilterAvx2<kSections>(f, white, n, out);
-  }
+template <int kSections>
+struct SectionsOn<kSections, SimdLevel::kAvx2> {
+  using Type = QuadSections<kSections, X86FusedMultiplyAdd>;
+};
+template <int kSections>
+struct SectionsOn<kSections, SimdLevel::kAvx512> {
+  using Type = WideSections<kSections>;
+};
 #endif
-  Filter<QuadSections<kSections, PortableFusedMultiplyAdd>>(f, white, n, out);
-}
+
+// The filter, compiled once per vector unit (RunAt), whose copies are flattened: the sections'
+// steps, whose target attributes keep them out of the baseline's code, are inlined into them.
+template <int kSections>
+struct PinkFilterBody {
+  template <SimdLevel kLevel>
+  [[gnu::always_inline]] static inline void At(const PinkFilter& f, const double* white, int64_t n,
+                                               double* out) {
+    Filter<typename SectionsOn<kSections, kLevel>::Type>(f, white, n, out);
+  }
+};
 
 }  // namespace
 
@@ -322,9 +311,9 @@ void PinkNoise::Next(int64_t n, double* out) {
     const int64_t chunk = std::min(n, kChunkFrames);
     WhiteNoiseValues(seed_, channel_, next_, chunk, white, simd_);
     if (sections_ <= 8) {
-      FilterAt<8>(simd_, filter, white, chunk, out);
+      RunAt<PinkFilterBody<8>>(simd_, filter, white, chunk, out);
     } else {
-      FilterAt<kMaxSections>(simd_, filter, white, chunk, out);
+      RunAt<PinkFilterBody<kMaxSections>>(simd_, filter, white, chunk, out);
     }
     next_ += chunk;
     out += chunk;

@@ -30,13 +30,13 @@
 #include <span>
 #include <vector>
 
+#include "runtime/Simd.h"
 #include "synth/testsignal/TestSignal.h"
-#include "synth/windowtone/FastKernels.h"
 
 namespace sorvel {
 
 struct SignalRenderOptions {
-  std::optional<SimdLevel> simd;  // the kernels' instruction set; the best supported if unset
+  std::optional<SimdLevel> simd;  // the vector unit (UsableSimdLevel); the best if unset
   int threads = 0;                // worker threads including the caller; 0 for one per core
 };
 

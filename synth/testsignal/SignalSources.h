@@ -11,15 +11,14 @@
 
 #include <cstdint>
 
+#include "runtime/Simd.h"
 #include "synth/testsignal/TestSignal.h"
-#include "synth/windowtone/FastKernels.h"
 
 namespace sorvel {
 
 // F of a sweep channel (kExpSweep, kLinearSweep) for frames first .. first + n - 1 of a stream of
 // `frames` frames at `rate`: phase-continuous, phase 0 at frame 0 (the formulas are in
-// Sweeps.cpp). `simd` picks the instruction set (any gives the same bits; an unsupported one falls
-// back to SSE2).
+// Sweeps.cpp). `simd` picks the vector unit (UsableSimdLevel); every one gives the same bits.
 void SweepValues(const ChannelSignal& signal, int32_t rate, int64_t frames, int64_t first,
                  int64_t n, double* out, SimdLevel simd = BestSimdLevel());
 
@@ -31,8 +30,8 @@ void WhiteNoiseValues(uint64_t seed, int channel, int64_t first, int64_t n, doub
 
 // Pink noise: the channel's white noise through a filter designed for the rate (-3.01 dB per
 // octave from 20 Hz to 0.45 x rate), scaled to the same RMS as the white noise, steady from frame
-// 0. Sequential: Next continues where the previous call ended. `simd` picks the instruction set
-// of the filter (any gives the same bits; an unsupported one falls back to SSE2).
+// 0. Sequential: Next continues where the previous call ended. `simd` picks the filter's vector
+// unit, as for SweepValues.
 class PinkNoise {
  public:
   PinkNoise(int32_t rate, uint64_t seed, int channel, SimdLevel simd = BestSimdLevel());

@@ -132,6 +132,9 @@ class LinearSweep {
   double slopeDouble_;
 };
 
+// The frame loop, compiled once per vector unit (RunAt). The arithmetic is the same element by
+// element on each (no contraction into fused multiply-adds), so every copy gives the same bits; the
+// tests compare them.
 template <class Sweep>
 [[gnu::always_inline]] inline void Render(const Sweep& sweep, int64_t first, int64_t n,
                                           double* out) {
@@ -151,37 +154,6 @@ template <class Sweep>
   }
 }
 
-// One copy of the frame loop per instruction set. The arithmetic is the same element by element
-// in each (no contraction into fused multiply-adds), so every copy gives the same bits; the tests
-// compare them.
-template <class Sweep>
-void RenderSse2(const Sweep& sweep, int64_t first, int64_t n, double* out) {
-  Render(sweep, first, n, out);
-}
-#if defined(__x86_64__)
-template <class Sweep>
-[[gnu::target("avx2")]] void RenderAvx2(const Sweep& sweep, int64_t first, int64_t n, double* out) {
-  Render(sweep, first, n, out);
-}
-template <class Sweep>
-[[gnu::target("avx512f")]] void RenderAvx512(const Sweep& sweep, int64_t first, int64_t n,
-                                             double* out) {
-  Render(sweep, first, n, out);
-}
-#endif
-
-template <class Sweep>
-void RenderAt([[maybe_unused]] SimdLevel simd, const Sweep& sweep, int64_t first, int64_t n,
-              double* out) {
-#if defined(__x86_64__)
-  if (SimdLevelSupported(simd)) {
-    if (simd == SimdLevel::kAvx512) return RenderAvx512(sweep, first, n, out);
-    if (simd == SimdLevel::kAvx2) return RenderAvx2(sweep, first, n, out);
-  }
-#endif
-  RenderSse2(sweep, first, n, out);
-}
-
 }  // namespace
 
 void SweepValues(const ChannelSignal& signal, int32_t rate, int64_t frames, int64_t first,
@@ -190,11 +162,11 @@ void SweepValues(const ChannelSignal& signal, int32_t rate, int64_t frames, int6
   const double f1 = signal.freq;
   const double f2 = signal.endFreq;
   if (signal.kind == SignalKind::kExpSweep && f1 != f2) {
-    RenderAt(simd, ExpSweep(f1, f2, rate, frames), first, n, out);
+    RunAt<Render<ExpSweep>>(simd, ExpSweep(f1, f2, rate, frames), first, n, out);
   } else {
     // A linear sweep, or an exponential one from f to f, whose limit is the steady tone f.
     const double end = signal.kind == SignalKind::kExpSweep ? f1 : f2;
-    RenderAt(simd, LinearSweep(f1, end, rate, frames), first, n, out);
+    RunAt<Render<LinearSweep>>(simd, LinearSweep(f1, end, rate, frames), first, n, out);
   }
 }
 

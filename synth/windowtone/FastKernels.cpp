@@ -5,15 +5,14 @@
 #include <memory>
 #include <utility>
 
-#include "runtime/CpuFeatures.h"
 #include "synth/windowtone/Waveforms.h"
 #include "synth/windowtone/detail/KernelParams.h"
 #include "synth/windowtone/detail/ShapedWaveKernels.h"
 #include "synth/windowtone/detail/SineRotationKernel.h"
 #include "synth/windowtone/detail/SineTurnsKernel.h"
 
-// Which kernel computes a block, once per instruction set, and the preparation of a channel. The
-// kernels and the proofs of their bounds are in detail/ and synth/detail/.
+// Which kernel computes a block, compiled once per vector unit, and the preparation of a channel.
+// The kernels and the proofs of their bounds are in detail/ and synth/detail/.
 
 namespace sorvel {
 namespace {
@@ -63,70 +62,7 @@ template <bool kValues>
   }
 }
 
-// One copy of the kernels per instruction set; the baseline is SSE2, which every x86-64 has. Other
-// architectures have the baseline alone, compiled for the target's default instruction set.
-template <bool kValues>
-BlockResult RunSse2(const KernelParams& k, int32_t first, int32_t n, BlockOutput out) {
-  return RunBlock<kValues>(k, first, n, out);
-}
-#if defined(__x86_64__)
-template <bool kValues>
-[[gnu::target("avx2")]] BlockResult RunAvx2(const KernelParams& k, int32_t first, int32_t n,
-                                            BlockOutput out) {
-  return RunBlock<kValues>(k, first, n, out);
-}
-template <bool kValues>
-[[gnu::target("avx512f")]] BlockResult RunAvx512(const KernelParams& k, int32_t first, int32_t n,
-                                                 BlockOutput out) {
-  return RunBlock<kValues>(k, first, n, out);
-}
-
-#endif
-
-template <bool kValues>
-BlockResult Run([[maybe_unused]] SimdLevel level, const KernelParams& k, int32_t first, int32_t n,
-                BlockOutput out) {
-#if defined(__x86_64__)
-  switch (level) {
-    case SimdLevel::kAvx512:
-      return RunAvx512<kValues>(k, first, n, out);
-    case SimdLevel::kAvx2:
-      return RunAvx2<kValues>(k, first, n, out);
-    default:
-      break;
-  }
-#endif
-  return RunSse2<kValues>(k, first, n, out);
-}
-
 }  // namespace
-
-SimdLevel BestSimdLevel() {
-#if defined(__x86_64__)
-  if (ThisCpu().avx512f) return SimdLevel::kAvx512;
-  if (ThisCpu().avx2) return SimdLevel::kAvx2;
-#endif
-  return SimdLevel::kSse2;
-}
-
-bool SimdLevelSupported(SimdLevel level) {
-  return static_cast<int>(level) <= static_cast<int>(BestSimdLevel());
-}
-
-const char* SimdLevelName(SimdLevel level) {
-  switch (level) {
-    case SimdLevel::kAvx512:
-      return "avx512";
-    case SimdLevel::kAvx2:
-      return "avx2";
-    default:
-#if defined(__x86_64__)
-      return "sse2";
-#else
-      return "baseline";
-#endif
-  }
-}
 
 std::optional<ChannelKernel> ChannelKernel::Prepare(const ChannelTone& tone, int bytesPerSample,
                                                     int32_t count) {
@@ -169,11 +105,11 @@ ChannelKernel& ChannelKernel::operator=(ChannelKernel&&) noexcept = default;
 ChannelKernel::~ChannelKernel() = default;
 
 int32_t ChannelKernel::Fill(SimdLevel level, int32_t first, int32_t n, int32_t* out) const {
-  return Run<false>(level, *params_, first, n, {.samples = out}).undecided;
+  return RunAt<RunBlock<false>>(level, *params_, first, n, BlockOutput{.samples = out}).undecided;
 }
 
 double ChannelKernel::Values(SimdLevel level, int32_t first, int32_t n, double* values) const {
-  return Run<true>(level, *params_, first, n, {.values = values}).margin;
+  return RunAt<RunBlock<true>>(level, *params_, first, n, BlockOutput{.values = values}).margin;
 }
 
 }  // namespace sorvel

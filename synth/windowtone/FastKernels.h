@@ -10,19 +10,11 @@
 #include <memory>
 #include <optional>
 
+#include "runtime/Simd.h"
 #include "synth/windowtone/ReferenceRender.h"
 #include "synth/windowtone/WaveKind.h"
 
 namespace sorvel {
-
-// Instruction sets the kernels are compiled for; the processor picks one at run time. kSse2 is the
-// baseline: on architectures other than x86-64 it is the target's default set and the only level.
-enum class SimdLevel { kSse2, kAvx2, kAvx512 };
-
-// The widest level this processor (and its operating system) supports.
-SimdLevel BestSimdLevel();
-bool SimdLevelSupported(SimdLevel level);
-const char* SimdLevelName(SimdLevel level);
 
 // A sample the kernel leaves undecided; the caller evaluates it with ReferenceSample.
 inline constexpr int32_t kNeedsReference = INT32_MIN;
@@ -42,6 +34,7 @@ class ChannelKernel {
 
   // Samples of frames first .. first + n - 1 (first >= 0, n >= 0) into out[0 .. n - 1]: the
   // sample ReferenceSample would give, or kNeedsReference. Returns how many are kNeedsReference.
+  // Runs on `level`'s vector unit (UsableSimdLevel), with the same samples on each.
   int32_t Fill(SimdLevel level, int32_t first, int32_t n, int32_t* out) const;
 
   // What Fill decides from, for tests of the error bound: the unrounded values of the same frames

@@ -7,7 +7,11 @@
 #include <thread>
 #include <vector>
 
+#include "io/SampleBytes.h"
+#include "runtime/Simd.h"
+#include "runtime/WorkerPool.h"
 #include "synth/windowtone/BuildProgress.h"
+#include "synth/windowtone/FastKernels.h"
 
 namespace sorvel {
 namespace {
@@ -15,10 +19,6 @@ namespace {
 // Large enough that claiming a block costs nothing, small enough that both cores finish together
 // and the progress bar moves in steps of well under one percent of the largest image.
 constexpr int32_t kBlockFrames = 4096;
-
-int DefaultThreadCount() {
-  return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
-}
 
 // One build: the image's sample bytes, filled block by block from any thread.
 class FastBuild {
@@ -61,30 +61,9 @@ class FastBuild {
   }
 
  private:
-  // The low 8 or 16 bits of each sample, little-endian, left then right in each frame.
   void Store(int32_t first, int32_t n, const int32_t* left, const int32_t* right) {
-    uint8_t* out = data_.data() + size_t(first) * format_.FrameSize();
-    const bool stereo = format_.channels == 2;
-    if (format_.bytesPerSample == 1 && !stereo) {
-      for (int32_t j = 0; j < n; ++j) out[j] = static_cast<uint8_t>(left[j]);
-    } else if (format_.bytesPerSample == 1) {
-      for (int32_t j = 0; j < n; ++j) {
-        out[2 * j] = static_cast<uint8_t>(left[j]);
-        out[2 * j + 1] = static_cast<uint8_t>(right[j]);
-      }
-    } else if (!stereo) {
-      for (int32_t j = 0; j < n; ++j) {
-        out[2 * j] = static_cast<uint8_t>(left[j]);
-        out[2 * j + 1] = static_cast<uint8_t>(left[j] >> 8);
-      }
-    } else {
-      for (int32_t j = 0; j < n; ++j) {
-        out[4 * j] = static_cast<uint8_t>(left[j]);
-        out[4 * j + 1] = static_cast<uint8_t>(left[j] >> 8);
-        out[4 * j + 2] = static_cast<uint8_t>(right[j]);
-        out[4 * j + 3] = static_cast<uint8_t>(right[j] >> 8);
-      }
-    }
+    PackSamples(format_.bytesPerSample, left, right, format_.channels, n,
+                data_.data() + size_t(first) * format_.FrameSize());
   }
 
   WaveFormat format_;
@@ -160,9 +139,8 @@ std::shared_ptr<const WaveImage> RenderFastWith(const TWaveParams& p, const Prog
   auto image = std::make_shared<WaveImage>(format);
   if (p.Count <= 0) return image;
 
-  SimdLevel simd = options.simd.value_or(BestSimdLevel());
-  if (!SimdLevelSupported(simd)) simd = BestSimdLevel();
-  const int threads = options.threads > 0 ? options.threads : DefaultThreadCount();
+  const SimdLevel simd = UsableSimdLevel(options.simd.value_or(BestSimdLevel()));
+  const int threads = ThreadCount(options.threads);
   FastBuild build(p, simd, image->AppendUnset(format.DataSize()));
   BuildProgress progressReport(p.Count, progress);
   BlockScheduler(build, progressReport, p.Count).Run(threads);

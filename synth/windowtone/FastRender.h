@@ -10,14 +10,14 @@
 #include <optional>
 
 #include "io/WaveImage.h"
-#include "synth/windowtone/FastKernels.h"
+#include "runtime/Simd.h"
 #include "synth/windowtone/ReferenceRender.h"
 #include "synth/windowtone/WaveParams.h"
 
 namespace sorvel {
 
 struct FastRenderOptions {
-  std::optional<SimdLevel> simd;  // kernels' instruction set; the best supported if unset or absent
+  std::optional<SimdLevel> simd;  // the kernels' vector unit (UsableSimdLevel); the best if unset
   int threads = 0;                // worker threads including the caller; 0 for one per core
 };
 

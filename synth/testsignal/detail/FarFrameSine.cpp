@@ -30,7 +30,7 @@ struct WindowCache {
 // multiplication rounds (in the extended precision the reference runs in; no product of a frame
 // and a step near 2 pi underflows or overflows, and Prepare leaves tiny steps to the reference).
 // It gives the same N and E as the x87 product read back from memory, without the stall of
-// loading from a 10-byte store, which took most of the time of a far frame.
+// loading from a 10-byte store, which would cost more than the rest of a far frame's work.
 struct ExtendedProduct {
   uint64_t significand = 0;
   int exponent = 0;
@@ -109,9 +109,9 @@ double ReducedArgument(int64_t m, const StepBits& step, WindowCache& cache) {
   return n == 1 ? -r : r;
 }
 
-// sums[j] += sin(arguments[j]) x w over a chunk. One copy per instruction set; the arithmetic is
-// the same element by element in each (no contraction into fused multiply-adds), so every copy
-// gives the same bits, which the renderer's tests compare at far frames on every level.
+// sums[j] += sin(arguments[j]) x w over a chunk, compiled once per vector unit (RunAt). The
+// arithmetic is the same element by element on each (no contraction into fused multiply-adds), so
+// every copy gives the same bits, which the renderer's tests compare at far frames on every level.
 [[gnu::always_inline]] inline void AddSines(const double* arguments, int32_t count, double w,
                                             double* sums) {
 #pragma omp simd
@@ -120,28 +120,6 @@ double ReducedArgument(int64_t m, const StepBits& step, WindowCache& cache) {
     sums[j] += LongSinPolynomial(r, r * r) * w;
   }
 }
-#if defined(__x86_64__)
-[[gnu::target("avx2")]] void AddSinesAvx2(const double* arguments, int32_t count, double w,
-                                          double* sums) {
-  AddSines(arguments, count, w, sums);
-}
-[[gnu::target("avx512f")]] void AddSinesAvx512(const double* arguments, int32_t count, double w,
-                                               double* sums) {
-  AddSines(arguments, count, w, sums);
-}
-#endif
-
-void AddSinesAt([[maybe_unused]] SimdLevel simd, const double* arguments, int32_t count, double w,
-                double* sums) {
-#if defined(__x86_64__)
-  if (SimdLevelSupported(simd)) {
-    if (simd == SimdLevel::kAvx512) return AddSinesAvx512(arguments, count, w, sums);
-    if (simd == SimdLevel::kAvx2) return AddSinesAvx2(arguments, count, w, sums);
-  }
-#endif
-  AddSines(arguments, count, w, sums);
-}
-
 }  // namespace
 
 std::optional<FarFrameSine> FarFrameSine::Prepare(const ChannelTone& tone, SampleScale scale) {
@@ -183,7 +161,7 @@ void FarFrameSine::Values(int64_t first, int32_t n, double* out, SimdLevel simd)
       for (int32_t j = 0; j < count; ++j) {
         arguments[j] = ReducedArgument(k * (first + done + j), step_, cache);
       }
-      AddSinesAt(simd, arguments, count, weights_[k - 1], sums);
+      RunAt<AddSines>(simd, arguments, count, weights_[k - 1], sums);
     }
     for (int32_t j = 0; j < count; ++j) sums[j] = (sums[j] + offset_) * scale_;
   }

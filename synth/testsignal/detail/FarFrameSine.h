@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "synth/windowtone/FastKernels.h"
+#include "runtime/Simd.h"
 #include "synth/windowtone/ReferenceRender.h"
 #include "synth/windowtone/WaveKind.h"
 

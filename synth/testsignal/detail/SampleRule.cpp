@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <stdexcept>
 
+#include "io/WaveHeader.h"
 #include "synth/testsignal/SignalSources.h"
 
 namespace sorvel {
@@ -23,6 +25,15 @@ EncodingRule RuleOf(SampleEncoding encoding) {
       return {{1.0L, false}, true, 0, 0, 4};
   }
   return {};
+}
+
+void CheckRenderable(const StreamFormat& format) {
+  if (DataBytes(format) == 0 && format.frames != 0) {
+    throw std::invalid_argument("SignalRenderer: no file has this format");
+  }
+  if (format.channels != 1 && format.channels != 2) {
+    throw std::invalid_argument("SignalRenderer: channels must be 1 or 2");
+  }
 }
 
 ChannelPlan::ChannelPlan(const TestSignal& testSignal, int channel)
@@ -56,6 +67,14 @@ ChannelPlan::ChannelPlan(const TestSignal& testSignal, int channel)
 long double ChannelPlan::Value(int64_t i, double f) const {
   if (signal_.kind == SignalKind::kTone) return ScaledReferenceValue(tone_, i, rule_.scale);
   return ScaledShapedValue(tone_, f, rule_.scale);
+}
+
+void ChannelPlan::SourceValues(int64_t first, int64_t n, double* out, SimdLevel simd) const {
+  if (signal_.kind == SignalKind::kWhiteNoise) {
+    WhiteNoiseValues(seed_, channel_, first, n, out, simd);
+  } else {
+    SweepValues(signal_, rate_, frames_, first, n, out, simd);
+  }
 }
 
 // A harmonic of weight 0 adds (s + o) x (+-0) = +-0 to the reference's sum, s = sinl of a finite

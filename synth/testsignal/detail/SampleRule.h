@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "runtime/Simd.h"
 #include "synth/testsignal/TestSignal.h"
 #include "synth/windowtone/ReferenceRender.h"
 #include "synth/windowtone/WaveKind.h"
@@ -20,6 +21,10 @@ struct EncodingRule {
 };
 
 EncodingRule RuleOf(SampleEncoding encoding);
+
+// Throws std::invalid_argument for a format no file can have (see WaveHeader) or that has other
+// than 1 or 2 channels: the formats the renderers refuse.
+void CheckRenderable(const StreamFormat& format);
 
 // A sample as it is stored: the integer sample, or the bits of the float. Never kUndecidedSample,
 // which is no integer sample of any encoding and, as a float, -0, which no fast path decides.
@@ -40,6 +45,10 @@ class ChannelPlan {
   int32_t Sample(int64_t i, double f) const { return Finish(i, Value(i, f)); }
   // The same sample, sooner: a sine's harmonics of weight 0 are skipped (see SparseValue).
   int32_t QuickSample(int64_t i, double f) const { return Finish(i, SparseValue(i, f)); }
+
+  // F of frames first .. first + n - 1 of a sweep or white noise, whose frames any block computes
+  // on its own, on `simd`'s vector unit (every unit gives the same bits).
+  void SourceValues(int64_t first, int64_t n, double* out, SimdLevel simd) const;
 
   // Whether frame i lies inside a fade.
   bool InFade(int64_t i) const {

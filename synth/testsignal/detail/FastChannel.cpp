@@ -1,0 +1,127 @@
+// SPDX-License-Identifier: MIT
+#include "synth/testsignal/detail/FastChannel.h"
+
+#include <algorithm>
+
+#include "synth/detail/KernelBounds.h"
+#include "synth/testsignal/SignalSources.h"
+#include "synth/testsignal/detail/SampleDecision.h"
+
+namespace sorvel {
+namespace {
+
+// The integer samples of a sweep or noise channel without dither, from its values F: the value
+// (F + offset) x scale and its margin as SourceMargin gives it. Compiled once per vector unit
+// (RunAt), element by element the same operations on each (no contraction into fused
+// multiply-adds), so every unit gives the same samples; so is ScaledIntegers.
+[[gnu::always_inline]] inline void SourceIntegers(const double* source, int32_t n, double offset,
+                                                  double scale, double lowest, double highest,
+                                                  int32_t* samples) {
+  for (int32_t j = 0; j < n; ++j) {
+    const double value = (source[j] + offset) * scale;
+    samples[j] = DecideInteger(value, SourceMargin(value, false), lowest, highest);
+  }
+}
+
+// The integer samples of a tone channel without dither from its values times ratio, each within
+// margin of the reference's.
+[[gnu::always_inline]] inline void ScaledIntegers(const double* values, int32_t n, double ratio,
+                                                  double margin, double lowest, double highest,
+                                                  int32_t* samples) {
+  for (int32_t j = 0; j < n; ++j) {
+    samples[j] = DecideInteger(values[j] * ratio, margin, lowest, highest);
+  }
+}
+
+// values[j] = values[j] x ratio + the dither of frame first + j, in double.
+void AddDither(const ChannelPlan& plan, int64_t first, int32_t n, double* values, double ratio) {
+  for (int32_t j = 0; j < n; ++j) {
+    values[j] = values[j] * ratio + TpdfDither(plan.seed(), plan.channel(), first + j);
+  }
+}
+
+}  // namespace
+
+FastChannel::FastChannel(const ChannelPlan& plan, SimdLevel simd) : plan_(plan), simd_(simd) {
+  const EncodingRule& r = plan.rule();
+  if (plan.signal().kind != SignalKind::kTone) {
+    scale_ = static_cast<double>(r.scale.unit * plan.tone().amp);
+    offset_ = r.scale.offset ? 1 : 0;
+    return;
+  }
+  const int kernelBytes = r.bytes == 1 ? 1 : 2;
+  const int32_t count = static_cast<int32_t>(
+      std::min<int64_t>(std::max<int64_t>(plan.frames(), 0), kMaxKernelFrames));
+  kernel_ = ChannelKernel::Prepare(plan.tone(), kernelBytes, count);
+  fill_ = r.bytes <= 2 && !plan.dither();
+  rescaling_ = RescalingOf(plan, kernelBytes == 1 ? 127.0 : 32767.0);
+  if (plan.frames() > kMaxKernelFrames) {
+    far_ = FarFrameSine::Prepare(plan.tone(), r.scale);
+    if (far_) farMargin_ = far_->Margin() + DitherWidening(plan);
+  }
+}
+
+void FastChannel::ToneSamples(int64_t first, int32_t n, int32_t* samples) const {
+  const int32_t kernelFrames =
+      kernel_ ? static_cast<int32_t>(std::clamp<int64_t>(kMaxKernelFrames - first, 0, n)) : 0;
+  double values[kMaxChunkFrames];
+  if (kernelFrames > 0) {
+    const int32_t at = static_cast<int32_t>(first);
+    if (fill_) {
+      kernel_->Fill(simd_, at, kernelFrames, samples);
+    } else {
+      const double margin =
+          RescaledMargin(kernel_->Values(simd_, at, kernelFrames, values), rescaling_);
+      DecideValues(first, kernelFrames, values, rescaling_.ratio, margin, samples);
+    }
+  }
+  const int32_t far = n - kernelFrames;
+  if (far == 0) return;
+  if (!far_) {
+    std::fill(samples + kernelFrames, samples + n, kUndecidedSample);
+    return;
+  }
+  far_->Values(first + kernelFrames, far, values, simd_);
+  DecideValues(first + kernelFrames, far, values, 1.0, farMargin_, samples + kernelFrames);
+}
+
+// Samples of frames first .. first + n - 1 of a tone channel from their values times ratio, each
+// within margin of the reference's value (the dither's widening included for dithered channels).
+void FastChannel::DecideValues(int64_t first, int32_t n, double* values, double ratio,
+                               double margin, int32_t* samples) const {
+  if (plan_.rule().isFloat) {
+    for (int32_t j = 0; j < n; ++j) samples[j] = DecideFloat(values[j] * ratio, margin);
+    return;
+  }
+  const double lowest = plan_.rule().lowest, highest = plan_.rule().highest;
+  if (!plan_.dither()) {
+    return RunAt<ScaledIntegers>(simd_, values, n, ratio, margin, lowest, highest, samples);
+  }
+  AddDither(plan_, first, n, values, ratio);
+  for (int32_t j = 0; j < n; ++j) samples[j] = DecideInteger(values[j], margin, lowest, highest);
+}
+
+void FastChannel::SourceSamples(int64_t first, int32_t n, const double* source,
+                                int32_t* samples) const {
+  const double lowest = plan_.rule().lowest, highest = plan_.rule().highest;
+  if (!plan_.rule().isFloat && !plan_.dither()) {
+    return RunAt<SourceIntegers>(simd_, source, n, offset_, scale_, lowest, highest, samples);
+  }
+  double values[kMaxChunkFrames];
+  for (int32_t j = 0; j < n; ++j) values[j] = (source[j] + offset_) * scale_;
+  if (plan_.rule().isFloat) {
+    for (int32_t j = 0; j < n; ++j) {
+      samples[j] = DecideFloat(values[j], SourceMargin(values[j], false));
+    }
+    return;
+  }
+  // Dithered integers.
+  double margins[kMaxChunkFrames];
+  for (int32_t j = 0; j < n; ++j) margins[j] = SourceMargin(values[j], true);
+  AddDither(plan_, first, n, values, 1.0);
+  for (int32_t j = 0; j < n; ++j) {
+    samples[j] = DecideInteger(values[j], margins[j], lowest, highest);
+  }
+}
+
+}  // namespace sorvel

@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: MIT
+// Tones past the vector kernels' reach of 2^21 frames: the margin of the far-frame sine, checked at
+// every step exponent, and frame indices beyond 32 bits.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include "synth/detail/KernelBounds.h"
+#include "synth/testsignal/detail/FarFrameSine.h"
+#include "synth/testsignal/detail/SampleRule.h"
+#include "synth/windowtone/ReferenceRender.h"
+#include "synth/windowtone/WaveParams.h"
+#include "synth/windowtone/Waveforms.h"
+#include "tests/testsignal/SignalRendererSupport.h"
+
+namespace sorvel {
+namespace {
+
+using namespace signal_test;
+
+// The proof behind the sine past the kernels' reach, checked: every value it decides from lies
+// within its margin of the unrounded reference value, for steps of every binary exponent a double
+// has, either sign, at frames from 2^21 to 2^40, at every encoding's scale. (Byte identity alone
+// would miss a slightly wrong bound, whose errors rarely cross a rounding boundary.)
+TEST(SignalRendererTest, FarFrameSineValuesLieWithinTheirMargin) {
+  if (!kExtendedIsX87) GTEST_SKIP() << kNeedsX87;
+  std::mt19937_64 random(2026);
+  double worstShare = 0;
+  for (int exponent = -1074; exponent <= 1023; ++exponent) {
+    HarmonicWeights harm{};
+    for (double& w : harm) w = random() % 3 == 0 ? 0.0 : static_cast<double>(random() % 101) / 550;
+    harm[random() % kHarmonicCount] = 0.25;
+    const double mantissa = 1 + static_cast<double>(random() >> 12) * 0x1p-52;
+    const double step = (random() % 2 ? 1 : -1) * std::ldexp(mantissa, exponent);
+    const ChannelTone tone{wkSin, step, random() % 4 ? 1.0 : 0.3, harm.data()};
+    const SampleScale scale = RuleOf(kEncodings[random() % 5]).scale;
+    const auto sine = FarFrameSine::Prepare(tone, scale);
+    ASSERT_TRUE(sine) << exponent;
+    for (int f = 0; f < 4; ++f) {
+      const int64_t i = kMaxKernelFrames + static_cast<int64_t>(random() % (int64_t{1} << 40));
+      double value;
+      sine->Values(i, 1, &value);
+      if (std::isnan(value)) continue;
+      const long double error = std::fabs(value - ScaledReferenceValue(tone, i, scale));
+      ASSERT_LE(error, sine->Margin()) << "step " << step << ", frame " << i;
+      worstShare = std::max(worstShare, static_cast<double>(error / sine->Margin()));
+    }
+  }
+  RecordProperty("worstShareOfMargin", std::to_string(worstShare));
+}
+
+// The sine's harmonics beyond 2^31 / 10 frames: m = k x i is an int64, not a wrapped int32.
+TEST(SignalRendererTest, FrameIndicesBeyondThirtyTwoBits) {
+  const HarmonicWeights tenth = {0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+  const ChannelTone tone{wkSin, PhaseStep(1000, 48000), 1.0, tenth.data()};
+  const int64_t i = 3'000'000'007;
+  const long double expected =
+      std::sin(static_cast<long double>(10 * i) * tone.phaseStep) * (8388607.0L * tone.amp);
+  EXPECT_EQ(ScaledReferenceValue(tone, i, {8388607.0L, false}), expected);
+  // And at the window's frames the scaled value is the window's value.
+  for (int32_t frame : {0, 1, 12345, 1322999}) {
+    for (int bytes : {1, 2}) {
+      EXPECT_EQ(ScaledReferenceValue(tone, frame, WindowScale(bytes)),
+                ReferenceValue(tone, frame, bytes));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sorvel
