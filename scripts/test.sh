@@ -9,8 +9,29 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
+SECONDS=0
+timings=()
 
-scripts/install-deps.sh
+# Runs one stage of the run ("name" command...) and records how long it took; the times are listed
+# at the end, so a slow run shows where its minutes went.
+stage() {
+  local name=$1 start=$SECONDS
+  shift
+  echo "== $name"
+  "$@"
+  timings+=("$(printf '%5d s  %s' $((SECONDS - start)) "$name")")
+}
+
+# Lists the stages' times when the run ends, whether it passed or not.
+report_timings() {
+  local status=$?
+  echo "== Time per stage"
+  printf '%s\n' "${timings[@]}"
+  printf '%5d s  in all (exit status %d)\n' "$SECONDS" "$status"
+}
+trap report_timings EXIT
+
+stage "packages" scripts/install-deps.sh
 
 # Runs ctest in build folder $1. In CI (CI=true) a test that ctest reports as skipped fails the
 # run: a skip there means a case the suite promises was never tried.
@@ -23,21 +44,22 @@ run_ctest() {
   fi
 }
 
-echo "== Build and test (RelWithDebInfo, build/test)"
-cmake --preset test >/dev/null
-cmake --build build/test -j"$jobs"
-run_ctest build/test
+# Configures and builds preset $1 in build/$1.
+build_preset() {
+  cmake --preset "$1" >/dev/null
+  cmake --build "build/$1" -j"$jobs"
+}
 
-echo "== Debian package: plain packager's build, lintian, reproducibility (build/package)"
-scripts/build-deb.sh
+stage "Build (RelWithDebInfo, build/test)" build_preset test
+stage "Test (build/test)" run_ctest build/test
+stage "Debian package: plain packager's build, lintian, reproducibility (build/package)" \
+  scripts/build-deb.sh
+stage "arm64: cross build, the core's tests under qemu, images against this machine's (build/arm64)" \
+  scripts/arm64-check.sh build/test
 
-echo "== arm64: cross build, the core's tests under qemu, images against this machine's (build/arm64)"
-scripts/arm64-check.sh build/test
-
-echo "== Build and test under AddressSanitizer and UndefinedBehaviorSanitizer (clang, build/asan)"
-cmake --preset asan >/dev/null
-cmake --build build/asan -j"$jobs"
 export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
-run_ctest build/asan
+stage "Build under AddressSanitizer and UndefinedBehaviorSanitizer (clang, build/asan)" \
+  build_preset asan
+stage "Test under the sanitizers (build/asan)" run_ctest build/asan
