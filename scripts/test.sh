@@ -4,7 +4,9 @@
 # as built for users, then once more built with AddressSanitizer (leaks included) and
 # UndefinedBehaviorSanitizer, where any report fails the test that caused it. Both builds come from
 # CMakePresets.json ("test" in build/test, "asan" in build/asan), with warnings as errors. Between
-# the two, once per run: the Debian package (built twice, lintian) and the arm64 cross check.
+# the two, once per run: the Debian package (built twice and compared, lintian, unpacked and
+# checked as installed; the two programs built once more with a packager's own folders) and the
+# arm64 cross check.
 # Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -44,6 +46,14 @@ run_ctest() {
   fi
 }
 
+# The package as a packager builds it, checked unpacked against the test build's renderer; then
+# the two programs built once more with a packager's own folders, playing from there.
+package() {
+  scripts/build-deb.sh build/test
+  scripts/with-sound-server.sh tests/packaging/packager_folders_test.sh "$PWD" \
+    build/packager-folders
+}
+
 # Configures and builds preset $1 in build/$1.
 build_preset() {
   cmake --preset "$1" >/dev/null
@@ -52,8 +62,8 @@ build_preset() {
 
 stage "Build (RelWithDebInfo, build/test)" build_preset test
 stage "Test (build/test)" run_ctest build/test
-stage "Debian package: plain packager's build, lintian, reproducibility (build/package)" \
-  scripts/build-deb.sh
+stage "Debian package: two builds compared, lintian, installed layout, packager's folders" \
+  package
 stage "arm64: cross build, the core's tests under qemu, images against this machine's (build/arm64)" \
   scripts/arm64-check.sh build/test
 
