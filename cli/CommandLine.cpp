@@ -3,6 +3,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <type_traits>
 #include <variant>
 
 #include "cli/SignalOptions.h"
@@ -53,42 +54,69 @@ void AddChannelOptions(CLI::App& app, ChannelOptions& channel, const std::string
                      side + " 100,50,33,25,20,17,14,12,11,10");
 }
 
+// An option of the command line: a text read once the line has been parsed, or a flag.
+struct Option {
+  const char* name;
+  std::variant<std::string RenderOptions::*, bool RenderOptions::*> field;
+  const char* help;  // what it takes (its default), e.g. an example
+};
+
+// The options before the channels' and after them, in the order --help lists them.
+const Option kFormatOptions[] = {
+    {"-o,--output", &RenderOptions::output,
+     "WAV file to write; - for standard output, e.g. -o tone.wav, -o -"},
+    {"--play", &RenderOptions::play,
+     "play the signal through the sound server and return once it has been heard to the end; "
+     "exits with 3 when nothing could be played, e.g. --play"},
+    {"--channels", &RenderOptions::channels,
+     "1 (mono) or 2 (stereo) (1; 2 with --preset), e.g. --channels 2"},
+    {"--bits", &RenderOptions::bits,
+     "8 | 16 | 24 | 32 bits of integer PCM (8; 24 with --preset), e.g. --bits 24"},
+    {"--float", &RenderOptions::floatSamples, "32-bit IEEE float samples, e.g. --float"},
+    {"--rate", &RenderOptions::rate,
+     "frames per second, 8000..384000 (22050; 48000 with --preset), e.g. --rate 96000"},
+    {"--seconds", &RenderOptions::seconds,
+     "duration, any positive decimal, rounded to whole frames (3; 10 with --preset), e.g. "
+     "--seconds 2.5"},
+    {"--frames", &RenderOptions::frames,
+     "duration in frames, instead of --seconds, e.g. --frames 48000"},
+};
+const Option kSignalOptions[] = {
+    {"--a4", &RenderOptions::a4, "Hz of the note A4 for note names (440), e.g. --a4 432"},
+    {"--fade", &RenderOptions::fade,
+     "raised-cosine fade-in and fade-out, in milliseconds (0), e.g. --fade 10"},
+    {"--dither", &RenderOptions::dither,
+     "none | tpdf: triangular dither of one LSB for integer samples, seeded (none), e.g. "
+     "--dither tpdf"},
+    {"--seed", &RenderOptions::seed,
+     "seed of noise and dither, 0..18446744073709551615; the same seed gives the same bytes (0), "
+     "e.g. --seed 7"},
+    {"--preset", &RenderOptions::preset,
+     "ebu (1 kHz, -18 dBFS) | smpte (1 kHz, -20 dBFS) | pink (pink noise, -20 dBFS RMS) | sweep "
+     "(20 Hz-20 kHz exponential, -6 dBFS, 10 ms fades); sets waves, frequencies, levels, "
+     "harmonics and fade, e.g. --preset ebu"},
+    {"--quiet", &RenderOptions::quiet, "no progress line on a terminal, e.g. --quiet"},
+};
+
+void AddOption(CLI::App& app, RenderOptions& o, const Option& option) {
+  std::visit(
+      [&](auto field) {
+        if constexpr (std::is_same_v<decltype(field), bool RenderOptions::*>) {
+          app.add_flag(option.name, o.*field, option.help);
+        } else {
+          app.add_option(option.name, o.*field, option.help);
+        }
+      },
+      option.field);
+}
+
 void AddOptions(CLI::App& app, RenderOptions& o) {
   app.footer(kExamples);
   app.set_version_flag("--version", std::string("sorvel-render ") + SORVEL_VERSION);
-  app.add_option("-o,--output", o.output,
-                 "WAV file to write; - for standard output, e.g. -o tone.wav, -o -");
-  app.add_flag("--play", o.play,
-               "play the signal through the sound server and return once it has been heard to "
-               "the end; exits with 3 when nothing could be played, e.g. --play");
-  app.add_option("--channels", o.channels,
-                 "1 (mono) or 2 (stereo) (1; 2 with --preset), e.g. --channels 2");
-  app.add_option("--bits", o.bits,
-                 "8 | 16 | 24 | 32 bits of integer PCM (8; 24 with --preset), e.g. --bits 24");
-  app.add_flag("--float", o.floatSamples, "32-bit IEEE float samples, e.g. --float");
-  app.add_option("--rate", o.rate,
-                 "frames per second, 8000..384000 (22050; 48000 with --preset), e.g. --rate 96000");
-  app.add_option("--seconds", o.seconds,
-                 "duration, any positive decimal, rounded to whole frames (3; 10 with --preset), "
-                 "e.g. --seconds 2.5");
-  app.add_option("--frames", o.frames,
-                 "duration in frames, instead of --seconds, e.g. --frames 48000");
+  for (const Option& option : kFormatOptions) AddOption(app, o, option);
   AddChannelOptions(app, o.channel[kLeft], "l");
   AddChannelOptions(app, o.channel[kRight], "r");
-  app.add_option("--a4", o.a4, "Hz of the note A4 for note names (440), e.g. --a4 432");
-  app.add_option("--fade", o.fade,
-                 "raised-cosine fade-in and fade-out, in milliseconds (0), e.g. --fade 10");
-  app.add_option("--dither", o.dither,
-                 "none | tpdf: triangular dither of one LSB for integer samples, seeded (none), "
-                 "e.g. --dither tpdf");
-  app.add_option("--seed", o.seed,
-                 "seed of noise and dither, 0..18446744073709551615; the same seed gives the same "
-                 "bytes (0), e.g. --seed 7");
-  app.add_option("--preset", o.preset,
-                 "ebu (1 kHz, -18 dBFS) | smpte (1 kHz, -20 dBFS) | pink (pink noise, -20 dBFS "
-                 "RMS) | sweep (20 Hz-20 kHz exponential, -6 dBFS, 10 ms fades); sets waves, "
-                 "frequencies, levels, harmonics and fade, e.g. --preset ebu");
-  app.add_flag("--quiet", o.quiet, "no progress line on a terminal, e.g. --quiet");
+  for (const Option& option : kSignalOptions) AddOption(app, o, option);
 }
 
 }  // namespace

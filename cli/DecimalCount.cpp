@@ -4,12 +4,10 @@
 #include <charconv>
 #include <string>
 
+#include "panel/DecimalText.h"
+
 namespace sorvel {
 namespace {
-
-bool IsDigit(char ch) {
-  return ch >= '0' && ch <= '9';
-}
 
 // Exponents beyond this size only ever give 0 or an overflow, decided without their digits.
 constexpr long kExponentCap = 1000000;
@@ -19,37 +17,19 @@ struct Decimal {
   long exponent = 0;   // value = digits x 10^exponent
 };
 
+// The value of a decimal text without a sign, as its significant digits and a power of ten.
 std::optional<Decimal> ReadDecimal(std::string_view text) {
+  const auto parts = ScanDecimal(text, '.');
+  if (!parts || parts->sign != 0) return std::nullopt;
   Decimal d;
-  size_t pos = 0;
-  size_t digitCount = 0;
-  bool point = false;
-  for (; pos < text.size(); ++pos) {
-    const char ch = text[pos];
-    if (IsDigit(ch)) {
-      ++digitCount;
-      if (!d.digits.empty() || ch != '0') d.digits += ch;
-      if (point) --d.exponent;
-    } else if (ch == '.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
+  d.digits = std::string(parts->whole) + std::string(parts->fraction);
+  d.digits.erase(0, d.digits.find_first_not_of('0'));
+  long exponent = 0;
+  for (char ch : parts->exponent) {
+    if (exponent < kExponentCap) exponent = exponent * 10 + (ch - '0');
   }
-  if (digitCount == 0) return std::nullopt;
-  if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
-    ++pos;
-    bool negative = false;
-    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
-    long exponent = 0;
-    size_t exponentDigits = 0;
-    for (; pos < text.size() && IsDigit(text[pos]); ++pos, ++exponentDigits) {
-      if (exponent < kExponentCap) exponent = exponent * 10 + (text[pos] - '0');
-    }
-    if (exponentDigits == 0) return std::nullopt;
-    d.exponent += negative ? -exponent : exponent;
-  }
-  if (pos != text.size()) return std::nullopt;
+  d.exponent = (parts->exponentSign == '-' ? -exponent : exponent) -
+               static_cast<long>(parts->fraction.size());
   return d;
 }
 
@@ -117,10 +97,7 @@ std::optional<uint64_t> ScaledDecimal(std::string_view text, uint32_t multiplier
 }
 
 std::optional<uint64_t> ReadCount(std::string_view text, uint64_t limit) {
-  if (text.empty()) return std::nullopt;
-  for (char ch : text) {
-    if (!IsDigit(ch)) return std::nullopt;
-  }
+  if (!IsDigits(text)) return std::nullopt;
   const size_t first = text.find_first_not_of('0');
   return ParseLimited(first == std::string_view::npos ? "" : text.substr(first), limit);
 }

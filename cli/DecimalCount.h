@@ -10,9 +10,9 @@
 namespace sorvel {
 
 // round(x x multiplier / 10^shift), x the value of `text`, rounded to nearest with ties to even,
-// computed exactly from the digits. `text` is a non-negative decimal: digits with at most one '.'
-// (at least one digit in all) and an optional exponent ('e' or 'E', optional sign, digits); no
-// sign, no blanks. nullopt when the text is not such a number or the count passes `limit`.
+// computed exactly from the digits. `text` is a decimal in the syntax of panel/DecimalText.h with
+// '.' as separator and no sign. nullopt when the text is not such a number or the count passes
+// `limit`.
 std::optional<uint64_t> ScaledDecimal(std::string_view text, uint32_t multiplier, int shift,
                                       uint64_t limit);
 

@@ -9,6 +9,7 @@
 
 #include "cli/DecimalCount.h"
 #include "cli/NoteName.h"
+#include "io/StreamFormat.h"
 #include "panel/NumberText.h"
 #include "panel/ToneSettings.h"
 
@@ -17,8 +18,6 @@ namespace {
 
 using Refusal = std::string;
 constexpr uint64_t kMaxFrames = std::numeric_limits<int64_t>::max();
-constexpr uint32_t kMinRate = 8000;
-constexpr uint32_t kMaxRate = 384000;
 const char* const kSideName[2] = {"l", "r"};
 
 // A line-up signal: both channels get it, and the options it sets may not be given beside it.
@@ -112,8 +111,8 @@ std::optional<Refusal> ReadFormat(const RenderOptions& o, StreamFormat& format) 
   if (o.channels != "1" && o.channels != "2") return Complaint("--channels", "1 or 2", o.channels);
   format.channels = o.channels == "1" ? 1 : 2;
 
-  const auto rate = ReadCount(o.rate, kMaxRate);
-  if (!rate || *rate < kMinRate) {
+  const auto rate = ReadCount(o.rate, kMaxStreamRate);
+  if (!rate || *rate < static_cast<uint64_t>(kMinStreamRate)) {
     return Complaint("--rate", "a whole number of frames per second from 8000 to 384000", o.rate);
   }
   format.rate = static_cast<int32_t>(*rate);

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "audio/pulse/PulsePlayer.h"
-#include "audio/pulse/WaveStreamHeader.h"
+#include "io/WaveHeader.h"
 
 namespace {
 
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
               << "32-bit float, 1 or 2 channels, 8000 to 384000 Hz\n";
     return kNotPlayable;
   }
-  const uint64_t ticket = player.PlayStream(header.layout);
+  const uint64_t ticket = player.PlayStream(header.format);
   if (ticket == 0) {
     std::cerr << name << ": no sound output takes the tone; nothing was played\n";
     return kNotPlayed;

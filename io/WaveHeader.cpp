@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: MIT
-// The WAV header of a stream of any format.
-
-#include <cstddef>
-#include <cstdint>
-#include <limits>
-#include <vector>
+// Every WAV header: written for a stream of any format, and read back as a stream arrives.
 
 #include "io/WaveHeader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
 
 namespace sorvel {
 namespace {
 
 constexpr uint16_t kFormatPcm = 1;
+constexpr uint16_t kFormatFloat = 3;
 constexpr uint16_t kFormatExtensible = 0xFFFE;
 // The speaker positions a channel mask names: front centre for one channel, front left and right
 // for two.
@@ -21,8 +21,8 @@ constexpr uint32_t kMaskStereo = 0x3;
 // old format tag (1 PCM, 3 IEEE float).
 constexpr uint8_t kSubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
                                         0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
-constexpr uint16_t kSubFormatPcm = 1;
-constexpr uint16_t kSubFormatFloat = 3;
+// The data size a writer that cannot seek back leaves in the header.
+constexpr uint32_t kUnknownSize = 0xFFFFFFFF;
 
 class HeaderBytes {
  public:
@@ -55,21 +55,6 @@ bool ValidFormat(const StreamFormat& format) {
 }
 
 }  // namespace
-
-int BytesPerSample(SampleEncoding encoding) {
-  switch (encoding) {
-    case SampleEncoding::kUnsigned8:
-      return 1;
-    case SampleEncoding::kSigned16:
-      return 2;
-    case SampleEncoding::kSigned24:
-      return 3;
-    case SampleEncoding::kSigned32:
-    case SampleEncoding::kFloat32:
-      return 4;
-  }
-  return 0;
-}
 
 uint64_t DataBytes(const StreamFormat& format) {
   if (!ValidFormat(format)) return 0;
@@ -117,7 +102,7 @@ std::vector<uint8_t> WaveHeader(const StreamFormat& format) {
     h.Half(22);                         // the size of the extension
     h.Half(uint16_t(8 * sampleBytes));  // valid bits: every bit of the container
     h.Word(channels == 1 ? kMaskMono : kMaskStereo);
-    h.Half(isFloat ? kSubFormatFloat : kSubFormatPcm);
+    h.Half(isFloat ? kFormatFloat : kFormatPcm);
     h.Raw(kSubFormatTail, sizeof kSubFormatTail);
     // Every format but WAVE_FORMAT_PCM carries the number of samples per channel: libsndfile
     // asks for it with the extensible tag whatever the sub-format.
@@ -128,6 +113,104 @@ std::vector<uint8_t> WaveHeader(const StreamFormat& format) {
   h.Tag("data");
   h.Word(static_cast<uint32_t>(dataBytes));
   return h.Take();
+}
+
+// Reading.
+
+namespace {
+
+uint16_t U16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+
+uint32_t U32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+std::optional<SampleEncoding> EncodingOf(uint16_t tag, uint16_t bits) {
+  if (tag == kFormatFloat) {
+    return bits == 32 ? std::optional(SampleEncoding::kFloat32) : std::nullopt;
+  }
+  if (tag != kFormatPcm) return std::nullopt;
+  switch (bits) {
+    case 8:
+      return SampleEncoding::kUnsigned8;
+    case 16:
+      return SampleEncoding::kSigned16;
+    case 24:
+      return SampleEncoding::kSigned24;
+    case 32:
+      return SampleEncoding::kSigned32;
+    default:
+      return std::nullopt;
+  }
+}
+
+// The format a "fmt " chunk's body describes, its length left unknown, if a stream may have it.
+std::optional<StreamFormat> ReadFormatChunk(const uint8_t* body, uint32_t size) {
+  if (size < 16) return std::nullopt;
+  uint16_t tag = U16(body);
+  const uint16_t channels = U16(body + 2);
+  const uint32_t rate = U32(body + 4);
+  const uint16_t blockAlign = U16(body + 12);
+  const uint16_t bits = U16(body + 14);
+  if (tag == kFormatExtensible) {
+    // cbSize, valid bits, channel mask, sub-format GUID.
+    if (size < 40 || U16(body + 16) < 22) return std::nullopt;
+    const uint16_t validBits = U16(body + 18);
+    if (validBits == 0 || validBits > bits) return std::nullopt;
+    if (std::memcmp(body + 26, kSubFormatTail, sizeof kSubFormatTail) != 0) return std::nullopt;
+    tag = U16(body + 24);
+  }
+  const std::optional<SampleEncoding> encoding = EncodingOf(tag, bits);
+  if (!encoding || channels < 1 || channels > 2 || rate < uint32_t{kMinStreamRate} ||
+      rate > uint32_t{kMaxStreamRate}) {
+    return std::nullopt;
+  }
+  const StreamFormat format{static_cast<int32_t>(rate), channels, *encoding, -1};
+  if (blockAlign != FrameBytes(format)) return std::nullopt;
+  return format;
+}
+
+}  // namespace
+
+HeaderStatus ReadWaveStreamHeader(std::span<const uint8_t> prefix, WaveStreamHeader& header) {
+  const auto refuseOrWait = [&](size_t needed) {
+    return needed > kMaxWaveHeaderBytes ? HeaderStatus::kRefused : HeaderStatus::kNeedMore;
+  };
+  if (prefix.size() < 12) {
+    // Refused as soon as what has come cannot start a WAV stream.
+    const size_t known = std::min<size_t>(prefix.size(), 4);
+    if (known > 0 && std::memcmp(prefix.data(), "RIFF", known) != 0) return HeaderStatus::kRefused;
+    return HeaderStatus::kNeedMore;
+  }
+  if (std::memcmp(prefix.data(), "RIFF", 4) != 0 || std::memcmp(prefix.data() + 8, "WAVE", 4)) {
+    return HeaderStatus::kRefused;
+  }
+  std::optional<StreamFormat> format;
+  size_t at = 12;
+  for (;;) {
+    if (prefix.size() < at + 8) return refuseOrWait(at + 8);
+    const uint8_t* chunk = prefix.data() + at;
+    const uint32_t size = U32(chunk + 4);
+    if (std::memcmp(chunk, "data", 4) == 0) {
+      if (!format) return HeaderStatus::kRefused;  // data before its format
+      header.format = *format;
+      header.headerBytes = at + 8;
+      header.dataBytes = size == kUnknownSize ? std::nullopt : std::optional<uint64_t>(size);
+      if (header.dataBytes) header.format.frames = size / FrameBytes(*format);
+      return HeaderStatus::kComplete;
+    }
+    const size_t next = at + 8 + size + (size & 1);  // chunks are padded to an even length
+    if (std::memcmp(chunk, "fmt ", 4) == 0) {
+      if (prefix.size() < at + 8 + size) return refuseOrWait(at + 8 + size);
+      format = ReadFormatChunk(chunk + 8, size);
+      if (!format) return HeaderStatus::kRefused;
+    }
+    if (next > kMaxWaveHeaderBytes) return HeaderStatus::kRefused;
+    at = next;
+  }
 }
 
 }  // namespace sorvel

@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The WAV header of a stream of any format.
+// Every WAV header this program writes or reads: the header of a stream of any format, written,
+// and read back from the first bytes of a stream as they arrive.
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "io/StreamFormat.h"
@@ -10,11 +14,10 @@
 namespace sorvel {
 
 // The bytes of the WAV header for `format`, followed directly by the data: the 44-byte PCM header
-// for 8- and 16-bit, WAVE_FORMAT_EXTENSIBLE with a fact chunk otherwise (80 bytes). Empty when the
-// file would pass 4 GiB (its RIFF size would not fit in 32 bits) and for a format no file can have
-// (channels other than 1 or 2, a rate <= 0, frames < 0). No pad byte follows data of odd length
-// (8- and 24-bit mono, odd frame counts): the RIFF size counts the data as it is, as the window's
-// 8-bit files do.
+// for 8- and 16-bit (the window's images have it), WAVE_FORMAT_EXTENSIBLE with a fact chunk
+// otherwise (80 bytes). Data of odd size is to be followed by a pad byte, which the RIFF size
+// counts. Empty when the file would pass 4 GiB (its RIFF size would not fit in 32 bits) and for a
+// format no file can have (channels other than 1 or 2, a rate <= 0, frames < 0).
 std::vector<uint8_t> WaveHeader(const StreamFormat& format);
 
 // Bytes of data a stream of this format has, frames x channels x bytes per sample (saturated at
@@ -24,5 +27,29 @@ uint64_t DataBytes(const StreamFormat& format);
 // The zero byte (1) that follows odd-sized data, since RIFF chunks are word-aligned, or 0. The
 // header's RIFF size counts it; its data size does not.
 uint64_t PadBytes(const StreamFormat& format);
+
+// A WAV header read from the front of a stream.
+struct WaveStreamHeader {
+  // frames: the whole frames the data chunk states, or -1 when it says "unknown".
+  StreamFormat format;
+  size_t headerBytes = 0;             // from the start of the stream to the first data byte
+  std::optional<uint64_t> dataBytes;  // as the data chunk states; none when it says "unknown"
+};
+
+enum class HeaderStatus {
+  kComplete,  // the header is whole and describes a format a stream may have
+  kNeedMore,  // a longer prefix of the stream is needed
+  kRefused,   // not a WAV stream, or not one of those formats
+};
+
+// The header read from the first bytes of a stream: the headers WaveHeader writes,
+// WAVE_FORMAT_EXTENSIBLE with fewer valid bits than the container, and the plain float format
+// tag, with any other chunks before the data; 1 or 2 channels of a SampleEncoding at
+// kMinStreamRate..kMaxStreamRate. The data chunk's size 0xFFFFFFFF, which a writer that cannot
+// seek leaves there, means "until the stream ends".
+HeaderStatus ReadWaveStreamHeader(std::span<const uint8_t> prefix, WaveStreamHeader& header);
+
+// A header longer than this is refused rather than waited for.
+inline constexpr size_t kMaxWaveHeaderBytes = 1 << 16;
 
 }  // namespace sorvel

@@ -2,17 +2,24 @@
 #include "io/WaveImage.h"
 
 #include <algorithm>
+#include <cassert>
+
+#include "io/WaveHeader.h"
 
 namespace sorvel {
 namespace {
 
-constexpr uint32_t Tag(const char (&text)[5]) {
-  return uint32_t(uint8_t(text[0])) | uint32_t(uint8_t(text[1])) << 8 |
-         uint32_t(uint8_t(text[2])) << 16 | uint32_t(uint8_t(text[3])) << 24;
+StreamFormat StreamFormatOf(const WaveFormat& format) {
+  return {format.sampleRate, format.channels,
+          format.bytesPerSample == 2 ? SampleEncoding::kSigned16 : SampleEncoding::kUnsigned8,
+          format.sampleCount};
 }
 
-void AppendWord(ImageBytes& bytes, uint32_t word) {
-  for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(word >> shift));
+// Whether `format` is one the window makes.
+bool WindowFormat(const StreamFormat& format) {
+  return (format.encoding == SampleEncoding::kUnsigned8 ||
+          format.encoding == SampleEncoding::kSigned16) &&
+         (format.rate == 22050 || format.rate == 44100);
 }
 
 }  // namespace
@@ -22,24 +29,10 @@ uint32_t WaveFormat::DataSize() const {
 }
 
 WaveImage::WaveImage(const WaveFormat& format) : format_(format) {
-  const uint32_t dataSize = format.DataSize();
-  bytes_.reserve(kHeaderSize + dataSize);
-  // Eleven little-endian words; the 16-bit field pairs at offsets 20 and 32 are one word each.
-  const uint32_t header[] = {
-      Tag("RIFF"),
-      dataSize + 36,
-      Tag("WAVE"),
-      Tag("fmt "),
-      16,
-      uint32_t{format.channels} * 65536 + 1,
-      static_cast<uint32_t>(format.sampleRate),
-      uint32_t{format.bytesPerSample} * static_cast<uint32_t>(format.sampleRate) * format.channels,
-      uint32_t{format.bytesPerSample} * 8 * 65536 +
-          uint32_t{format.channels} * format.bytesPerSample,
-      Tag("data"),
-      dataSize,
-  };
-  for (uint32_t word : header) AppendWord(bytes_, word);
+  const std::vector<uint8_t> header = WaveHeader(StreamFormatOf(format));
+  assert(header.size() == kHeaderSize);
+  bytes_.reserve(kHeaderSize + format.DataSize());
+  bytes_.insert(bytes_.end(), header.begin(), header.end());
 }
 
 std::span<uint8_t> WaveImage::AppendZeros(size_t count) {
@@ -55,25 +48,19 @@ std::span<uint8_t> WaveImage::AppendUnset(size_t count) {
 }
 
 std::shared_ptr<const WaveImage> ReadWaveImage(std::span<const uint8_t> bytes) {
-  if (bytes.size() < WaveImage::kHeaderSize) return nullptr;
-  const auto field = [&](size_t offset, size_t width) {
-    uint32_t value = 0;
-    for (size_t i = 0; i < width; ++i) value |= uint32_t{bytes[offset + i]} << (8 * i);
-    return value;
-  };
-  WaveFormat format;
-  format.channels = static_cast<uint16_t>(field(22, 2));
-  format.bytesPerSample = static_cast<uint16_t>(field(34, 2) / 8);
-  format.sampleRate = static_cast<int32_t>(field(24, 4));
-  const bool known = (format.channels == 1 || format.channels == 2) &&
-                     (format.bytesPerSample == 1 || format.bytesPerSample == 2) &&
-                     (format.sampleRate == 22050 || format.sampleRate == 44100);
-  const size_t data = bytes.size() - WaveImage::kHeaderSize;
-  if (!known || data % format.FrameSize() != 0 || data / format.FrameSize() > 0x7FFFFFFF) {
+  WaveStreamHeader header;
+  if (ReadWaveStreamHeader(bytes, header) != HeaderStatus::kComplete) return nullptr;
+  const StreamFormat& stream = header.format;
+  const size_t data = bytes.size() - header.headerBytes;
+  if (!WindowFormat(stream) || header.headerBytes != WaveImage::kHeaderSize ||
+      header.dataBytes != data || data % FrameBytes(stream) != 0 || stream.frames > 0x7FFFFFFF) {
     return nullptr;
   }
-  format.sampleCount = static_cast<int32_t>(data / format.FrameSize());
+  const WaveFormat format{static_cast<uint16_t>(stream.channels),
+                          static_cast<uint16_t>(BytesPerSample(stream.encoding)), stream.rate,
+                          static_cast<int32_t>(stream.frames)};
   auto image = std::make_shared<WaveImage>(format);
+  // Its own header, to the byte: a header this program would not have written is not its image.
   if (!std::equal(image->bytes().begin(), image->bytes().end(), bytes.begin())) return nullptr;
   std::copy(bytes.begin() + WaveImage::kHeaderSize, bytes.end(), image->AppendUnset(data).begin());
   return image;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// One complete WAV file image in memory: a 44-byte RIFF/PCM header and the sample frames.
+// One complete WAV file image in memory: the 44-byte PCM header of io/WaveHeader.h and the sample
+// frames. The window's images hold whole seconds at an even rate, so their data never needs the pad
+// byte that odd-sized data takes.
 
 #include <cstddef>
 #include <cstdint>
@@ -27,7 +29,8 @@ class WaveImage {
  public:
   static constexpr size_t kHeaderSize = 44;
 
-  // Begins an image: the complete header, with room reserved for every sample.
+  // Begins an image: the complete header, with room reserved for every sample. `format` is one the
+  // header can describe: 1 or 2 channels at a positive rate.
   explicit WaveImage(const WaveFormat& format);
 
   // Appends one sample; only the low 8 or 16 bits of the value are stored.

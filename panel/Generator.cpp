@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "panel/Generator.h"
+// The generator: reads the controls, decides whether the existing image still matches them, and
+// builds a new one only when it does not.
+
+#include "panel/PanelCommands.h"
 
 #include <utility>
 
@@ -9,7 +12,7 @@ namespace {
 // Whatever happens inside the build, the window gets its buttons, caption and progress back.
 class RestoreControlsOnExit {
  public:
-  RestoreControlsOnExit(ToneState& state, GenWaveControls& controls)
+  RestoreControlsOnExit(ToneState& state, PanelControls& controls)
       : state_(state), controls_(controls) {}
   ~RestoreControlsOnExit() {
     controls_.SetPlayCaption(PlayCaption::kPlay);
@@ -22,46 +25,42 @@ class RestoreControlsOnExit {
 
  private:
   ToneState& state_;
-  GenWaveControls& controls_;
+  PanelControls& controls_;
 };
 
-void ReadFrequencies(ToneSettings& s, GenWaveControls& controls, char separator) {
+void ReadFrequencies(ToneSettings& s, PanelControls& controls, char separator) {
   const auto texts = FrequenciesFromText(s, controls.FrequencyText(kLeft),
                                          controls.FrequencyText(kRight), separator);
   controls.SetFrequencyText(kLeft, texts[0]);
   controls.SetFrequencyText(kRight, texts[1]);
 }
 
-// Each rewritten level text runs SetSB, which reads Amp back from it before the next one is
-// written, so the amplitudes recorded below are those of the texts on display.
-void ReadAndRefreshLevels(ToneSettings& s, GenWaveControls& controls, char separator) {
-  LevelsFromText(s, controls.LevelText(kLeft), controls.LevelText(kRight), separator);
-  for (Channel c : {kLeft, kRight}) {
-    if (const auto text = LevelText(s.Amp[c], separator)) controls.SetLevelText(c, *text);
-  }
-}
-
 }  // namespace
 
-void GenWave(ToneState& state, GenWaveControls& controls, const ImageRenderer& render) {
-  ToneSettings& s = state.settings;
-  const char separator = controls.DecimalSeparator();
-  controls.SetCommandsEnabled(false);
-  RestoreControlsOnExit restore(state, controls);
+void PanelCommands::GenWave(const ImageRenderer& render) {
+  ToneSettings& s = state_.settings;
+  const char separator = controls_.DecimalSeparator();
+  controls_.SetCommandsEnabled(false);
+  RestoreControlsOnExit restore(state_, controls_);
 
-  ReadFrequencies(s, controls, separator);
-  OutputFormatFromControls(s, controls.Format());
-  ReadAndRefreshLevels(s, controls, separator);
+  ReadFrequencies(s, controls_, separator);
+  OutputFormatFromControls(s, controls_.Format());
+  // Each rewritten level text runs SetSB, which reads Amp back from it before the next one is
+  // written, so the amplitudes recorded below are those of the texts on display.
+  LevelsFromText(s, controls_.LevelText(kLeft), controls_.LevelText(kRight), separator);
+  for (Channel c : {kLeft, kRight}) {
+    if (const auto text = LevelText(s.Amp[c], separator)) ChangeLevelText(c, *text);
+  }
   FormatModeFromFormat(s);
 
-  state.CurParams = ParamsFromSettings(s);
-  if (state.WaveStream && SameParams(state.CurParams, state.PrevParams)) return;
+  state_.CurParams = ParamsFromSettings(s);
+  if (state_.WaveStream && SameParams(state_.CurParams, state_.PrevParams)) return;
 
-  controls.SetPlayCaption(PlayCaption::kGenerating);
-  auto image = render(state.CurParams, [&](int percent) { controls.SetProgress(percent); });
+  controls_.SetPlayCaption(PlayCaption::kGenerating);
+  auto image = render(state_.CurParams, [&](int percent) { controls_.SetProgress(percent); });
   // Recorded only once the image exists, so a build that fails is retried by the next Play.
-  state.PrevParams = state.CurParams;
-  state.WaveStream = std::move(image);
+  state_.PrevParams = state_.CurParams;
+  state_.WaveStream = std::move(image);
 }
 
 }  // namespace sorvel

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "panel/DecimalText.h"
+
 namespace sorvel {
 namespace {
 
@@ -17,36 +19,19 @@ bool IsDigit(char ch) {
   return ch >= '0' && ch <= '9';
 }
 
-// Checks the grammar and rewrites the text with '.' as separator, ready for the C library.
+// The text rewritten for the C library, with '.' as separator, once it has the decimal syntax.
 std::optional<std::string> Canonical(std::string_view text, char separator) {
+  const auto parts = ScanDecimal(text, separator);
+  if (!parts) return std::nullopt;
   std::string out;
-  out.reserve(text.size());
-  size_t pos = 0;
-  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) out += text[pos++];
-  size_t digits = 0;
-  bool separatorSeen = false;
-  for (; pos < text.size(); ++pos) {
-    char ch = text[pos];
-    if (IsDigit(ch)) {
-      ++digits;
-      out += ch;
-    } else if (ch == separator && !separatorSeen) {
-      separatorSeen = true;
-      out += '.';
-    } else {
-      break;
-    }
-  }
-  if (digits == 0) return std::nullopt;
-  if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
+  if (parts->sign != 0) out += parts->sign;
+  out += parts->whole;
+  if (!parts->fraction.empty()) (out += '.') += parts->fraction;
+  if (!parts->exponent.empty()) {
     out += 'e';
-    ++pos;
-    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) out += text[pos++];
-    size_t exponentDigits = 0;
-    for (; pos < text.size() && IsDigit(text[pos]); ++pos, ++exponentDigits) out += text[pos];
-    if (exponentDigits == 0) return std::nullopt;
+    if (parts->exponentSign != 0) out += parts->exponentSign;
+    out += parts->exponent;
   }
-  if (pos != text.size()) return std::nullopt;
   return out;
 }
 
@@ -156,12 +141,9 @@ std::optional<long double> ReadNumberAmidBlanks(std::string_view text, char deci
 }
 
 std::optional<int> ReadInteger(std::string_view text) {
-  if (text.empty() || text.size() > 9) return std::nullopt;
+  if (text.size() > 9 || !IsDigits(text)) return std::nullopt;
   int value = 0;
-  for (char ch : text) {
-    if (!IsDigit(ch)) return std::nullopt;
-    value = value * 10 + (ch - '0');
-  }
+  for (char ch : text) value = value * 10 + (ch - '0');
   return value;
 }
 

@@ -8,10 +8,9 @@
 
 namespace sorvel {
 
-// Reads a decimal number: an optional sign, digits with at most one decimal separator (at least one
-// digit in all), and an optional exponent ('e' or 'E', an optional sign, digits). Nothing else is a
-// number: no blanks, no "inf" or "nan", no hex, and no value beyond the range of a double.
-// The result is the text's value rounded to extended precision.
+// Reads a decimal number in the syntax of DecimalText.h (an optional sign, digits with at most one
+// separator, an optional exponent; no blanks, "inf", "nan" or hex), and no value beyond the range
+// of a double. The result is the text's value rounded to extended precision.
 std::optional<long double> ReadNumber(std::string_view text, char decimalSeparator);
 
 // ReadNumber after dropping blanks (space, tab, the ideographic space U+3000 in UTF-8) at either

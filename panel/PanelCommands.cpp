@@ -26,30 +26,6 @@ constexpr TWaveKind kWaveButtonOrder[] = {wkSin, wkTri, wkNok, wkRec};
 
 }  // namespace
 
-// The generator's view of the panel: a level text it rewrites fires SetSB like any other change.
-class PanelCommands::GeneratorView : public GenWaveControls {
- public:
-  explicit GeneratorView(PanelCommands& commands)
-      : commands_(commands), controls_(commands.controls_) {}
-  char DecimalSeparator() const override { return controls_.DecimalSeparator(); }
-  std::string FrequencyText(Channel c) const override { return controls_.FrequencyText(c); }
-  void SetFrequencyText(Channel c, const std::string& text) override {
-    controls_.SetFrequencyText(c, text);
-  }
-  std::string LevelText(Channel c) const override { return controls_.LevelText(c); }
-  void SetLevelText(Channel c, const std::string& text) override {
-    commands_.ChangeLevelText(c, text);
-  }
-  FormatControls Format() const override { return controls_.Format(); }
-  void SetCommandsEnabled(bool enabled) override { controls_.SetCommandsEnabled(enabled); }
-  void SetPlayCaption(PlayCaption caption) override { controls_.SetPlayCaption(caption); }
-  void SetProgress(int percent) override { controls_.SetProgress(percent); }
-
- private:
-  PanelCommands& commands_;
-  PanelControls& controls_;
-};
-
 PanelCommands::PanelCommands(ToneState& state, PanelControls& controls)
     : state_(state), controls_(controls) {}
 
@@ -105,11 +81,10 @@ void PanelCommands::CopyChannel(Channel from, Channel to) {
 
 std::optional<BuildFailure> PanelCommands::Play(const ImageRenderer& render) {
   SetSB();
-  GeneratorView view(*this);
-  // GenWave hands the controls back (caption, progress, buttons) however it ends, and records the
-  // build's parameters only once the image exists.
+  // GenWave hands the controls back however it ends, and records the build's parameters only once
+  // the image exists.
   try {
-    GenWave(state_, view, render);
+    GenWave(render);
   } catch (const std::bad_alloc&) {
     return BuildFailure{BuildFailure::Kind::kOutOfMemory, "not enough memory for the image"};
   } catch (const std::system_error& error) {

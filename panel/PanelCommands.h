@@ -12,9 +12,10 @@
 
 namespace sorvel {
 
-// The controls the commands read and change. Setters only show the new value: they never run a
-// handler themselves. Which handler a change fires, and only when the value really changes, is
-// decided by PanelCommands, the same way for every front end.
+// The controls the commands and the generator read and change: the main window implements them
+// with its widgets, HeadlessPanel with plain values. Setters only show the new value: they never
+// run a handler themselves. Which handler a change fires, and only when the value really changes,
+// is decided by PanelCommands, the same way for every front end.
 class PanelControls {
  public:
   virtual ~PanelControls() = default;
@@ -70,6 +71,10 @@ class PanelCommands {
   // What the Play button does before the image is handed over: SetSB, then GenWave. On failure the
   // controls are as after any build and nothing is recorded, so the next press retries.
   std::optional<BuildFailure> Play(const ImageRenderer& render = RenderFast);
+  // The generator (Generator.cpp): refreshes the settings from the controls, rewriting the texts
+  // it reads, and rebuilds the image if any parameter changed. Throws what `render` throws; the
+  // controls are handed back (caption, progress, buttons) however it ends.
+  void GenWave(const ImageRenderer& render = RenderFast);
 
   // Changes made from code, each firing its control's handler only when the value really changes,
   // as the window's widgets do when a person changes them.
@@ -78,7 +83,6 @@ class PanelCommands {
   void ChangeWaveButton(Channel c, TWaveKind kind);
 
  private:
-  class GeneratorView;
   // The copy buttons, in the order the window sets the target's controls.
   void CopyChannel(Channel from, Channel to);
 

@@ -6,22 +6,15 @@
 // arrive while they play (the renderer's player program).
 //
 // All talk with the server happens on the player's own thread, driven by the server's
-// asynchronous API: no call returns later because the server is slow, frozen or gone.
-
-#include <pulse/context.h>
-#include <pulse/mainloop-api.h>
-#include <pulse/operation.h>
-#include <pulse/stream.h>
-#include <pulse/thread-mainloop.h>
+// asynchronous API: no call returns later because the server is slow, frozen or gone. The server's
+// client library stays inside audio/pulse/: this header is all that the rest of the program sees.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
-#include <vector>
 
-#include "audio/pulse/PcmLayout.h"
-#include "audio/pulse/SampleSource.h"
+#include "io/StreamFormat.h"
 #include "io/WaveImage.h"
 
 namespace sorvel {
@@ -52,10 +45,10 @@ class PulsePlayer {
   // until its last frame has been handed to the server, or the sound is stopped or replaced.
   uint64_t Play(std::shared_ptr<const WaveImage> image);
 
-  // Starts a sound whose bytes, interleaved frames of `layout`, are handed over by Write as they
-  // arrive, replacing any sound in progress, and returns at once: the stream is opened at once and
-  // plays as soon as bytes have come. Returns its ticket as Play does.
-  uint64_t PlayStream(const PcmLayout& layout);
+  // Starts a sound whose bytes, interleaved frames of `format` (its length aside), are handed over
+  // by Write as they arrive, replacing any sound in progress, and returns at once: the stream is
+  // opened at once and plays as soon as bytes have come. Returns its ticket as Play does.
+  uint64_t PlayStream(const StreamFormat& format);
   // Hands over the next bytes of stream `ticket`, frames cut anywhere, waiting while the player
   // holds as much as it takes (the server's buffer of a few seconds, and a little more). Returns
   // false once that sound has ended, been stopped or been replaced: nothing more of it is played.
@@ -72,45 +65,8 @@ class PulsePlayer {
   bool IsPlaying() const;
 
  private:
-  struct Sound;
-  class Lock;
-
-  // Each of these runs with the loop locked.
-  uint64_t Start(std::unique_ptr<Sound> sound);
-  void EnsureContext();
-  void DropContext();
-  bool OpenStream(Sound& sound);
-  void End(PlayEnding ending);
-  void Silence();
-  void Teardown(Sound& sound);
-  void Abandon(pa_stream* stream);
-  void Feed(pa_stream* stream, size_t requested);
-  void FeedWhatFits(Sound& sound);
-  void ExtendDeadline(Sound& sound);
-  void CheckHeard(Sound& sound);
-  void OnDrained(pa_stream* stream, bool success);
-  void OnTimingUpdated(pa_stream* stream, bool success);
-  void OnContextState();
-  void OnStreamState(pa_stream* stream);
-  pa_time_event* StartTimer(uint64_t afterUsec, pa_time_event_cb_t callback);
-
-  static void ContextStateThunk(pa_context* context, void* self);
-  static void StreamStateThunk(pa_stream* stream, void* self);
-  static void WriteThunk(pa_stream* stream, size_t bytes, void* self);
-  static void DrainThunk(pa_stream* stream, int success, void* self);
-  static void TimingThunk(pa_stream* stream, int success, void* self);
-  static void AbandonedStateThunk(pa_stream* stream, void* self);
-  static void DeadlineThunk(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self);
-  static void HeardThunk(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self);
-
-  EndHandler onEnd_;
-  pa_threaded_mainloop* loop_ = nullptr;
-  pa_context* context_ = nullptr;  // nullptr until connected, and after a failed connect
-  std::unique_ptr<Sound> current_;
-  // Streams let go of while the server had not yet created them: they are closed as soon as it
-  // does, so that a sound asked for while the server was frozen never starts later.
-  std::vector<pa_stream*> abandoned_;
-  uint64_t lastTicket_ = 0;
+  class Engine;  // audio/pulse/detail/PulseEngine.h
+  std::unique_ptr<Engine> engine_;
 };
 
 }  // namespace sorvel

@@ -22,11 +22,7 @@ size_t SampleFeed::Read(std::span<uint8_t> out) {
     std::memcpy(out.data(), samples + position_, bytes);
   } else {
     const uint8_t* source = samples + position_ / kOutputSampleBytes;
-    for (size_t i = 0; i < bytes / kOutputSampleBytes; ++i) {
-      const auto widened = static_cast<uint16_t>((source[i] - 128) * 256);
-      out[2 * i] = static_cast<uint8_t>(widened);
-      out[2 * i + 1] = static_cast<uint8_t>(widened >> 8);
-    }
+    for (size_t i = 0; i < bytes / kOutputSampleBytes; ++i) Widen8(source[i], &out[2 * i]);
   }
   position_ += bytes;
   if (Done()) Release();
@@ -38,8 +34,9 @@ void SampleFeed::Release() {
   position_ = totalBytes_;
 }
 
-PcmLayout SampleFeed::Layout() const {
-  return {static_cast<uint32_t>(format_.sampleRate), format_.channels, PcmCoding::kSigned16};
+StreamFormat SampleFeed::Layout() const {
+  return {format_.sampleRate, format_.channels, SampleEncoding::kSigned16,
+          static_cast<int64_t>(totalBytes_ / FrameBytes())};
 }
 
 uint64_t SampleFeed::DurationUsec() const {

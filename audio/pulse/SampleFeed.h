@@ -3,9 +3,7 @@
 // The sample frames of one image as the sound server takes them: signed 16-bit little-endian at the
 // image's own rate and channel count, read out front to back in pieces of any size.
 //
-// 8-bit images are widened losslessly, (b - 128) << 8, rather than handed over as unsigned 8-bit:
-// a server that pads an unsigned stream with zero bytes would otherwise play full-scale negative
-// before the first sample of the tone.
+// 8-bit images are widened losslessly (Widen8) rather than handed over as unsigned 8-bit.
 
 #include <cstddef>
 #include <cstdint>
@@ -40,7 +38,7 @@ class SampleFeed : public SampleSource {
   bool HoldsImage() const { return image_ != nullptr; }
 
   const WaveFormat& Format() const { return format_; }
-  PcmLayout Layout() const override;
+  StreamFormat Layout() const override;
   size_t FrameBytes() const { return size_t{format_.channels} * kOutputSampleBytes; }
   // The length of the whole sound in microseconds.
   uint64_t DurationUsec() const;

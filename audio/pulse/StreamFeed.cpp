@@ -6,8 +6,10 @@
 
 namespace sorvel {
 
-StreamFeed::StreamFeed(const PcmLayout& input, size_t capacity)
-    : input_(input), ring_(std::max(capacity, FrameBytes(input))) {}
+StreamFeed::StreamFeed(const StreamFormat& input, size_t capacity)
+    : input_(input), ring_(std::max(capacity, FrameBytes(input))) {
+  input_.frames = -1;  // however long it turns out
+}
 
 size_t StreamFeed::Push(std::span<const uint8_t> bytes) {
   if (closed_) return 0;
@@ -24,9 +26,9 @@ void StreamFeed::Close() {
   closed_ = true;
 }
 
-PcmLayout StreamFeed::Layout() const {
-  PcmLayout output = input_;
-  if (output.coding == PcmCoding::kUnsigned8) output.coding = PcmCoding::kSigned16;
+StreamFormat StreamFeed::Layout() const {
+  StreamFormat output = input_;
+  if (output.encoding == SampleEncoding::kUnsigned8) output.encoding = SampleEncoding::kSigned16;
   return output;
 }
 
@@ -42,16 +44,11 @@ size_t StreamFeed::Read(std::span<uint8_t> out) {
   const size_t frames = std::min(out.size() / FrameBytes(Layout()), held_ / InputFrameBytes());
   if (frames == 0) return 0;
   const size_t inputBytes = frames * InputFrameBytes();
-  if (input_.coding != PcmCoding::kUnsigned8) {
+  if (input_.encoding != SampleEncoding::kUnsigned8) {
     Take(out.data(), inputBytes);
     return inputBytes;
   }
-  for (size_t i = 0; i < inputBytes; ++i) {
-    const uint8_t b = ring_[(front_ + i) % ring_.size()];
-    const auto widened = static_cast<uint16_t>((b - 128) * 256);
-    out[2 * i] = static_cast<uint8_t>(widened);
-    out[2 * i + 1] = static_cast<uint8_t>(widened >> 8);
-  }
+  for (size_t i = 0; i < inputBytes; ++i) Widen8(ring_[(front_ + i) % ring_.size()], &out[2 * i]);
   Take(nullptr, inputBytes);
   return 2 * inputBytes;
 }

@@ -4,24 +4,23 @@
 // buffer of fixed size between whoever hands them over and the server, so that a stream of any
 // length plays in bounded memory.
 //
-// Every layout goes to the server as it comes, but 8-bit: it is widened losslessly to 16-bit,
-// (b - 128) << 8, since a server that pads an unsigned stream with zero bytes would otherwise play
-// full-scale negative before the first sample (see SampleFeed).
+// Every format goes to the server as it comes, but 8-bit, which is widened losslessly to 16-bit
+// (Widen8).
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
 
-#include "audio/pulse/PcmLayout.h"
 #include "audio/pulse/SampleSource.h"
+#include "io/StreamFormat.h"
 
 namespace sorvel {
 
 class StreamFeed : public SampleSource {
  public:
   // Holds up to `capacity` bytes of `input` at a time (at least one frame).
-  StreamFeed(const PcmLayout& input, size_t capacity);
+  StreamFeed(const StreamFormat& input, size_t capacity);
 
   // Takes the front of `bytes`, as much as there is room for, frames cut anywhere; returns the
   // number taken.
@@ -32,7 +31,7 @@ class StreamFeed : public SampleSource {
   // Bytes of input that Push would take now.
   size_t Room() const { return ring_.size() - held_; }
 
-  PcmLayout Layout() const override;
+  StreamFormat Layout() const override;
   size_t Read(std::span<uint8_t> out) override;
   size_t ReadyBytes() const override;
   bool Done() const override;
@@ -43,7 +42,7 @@ class StreamFeed : public SampleSource {
   // Copies `n` held bytes from the front of the buffer to `out` and lets go of them.
   void Take(uint8_t* out, size_t n);
 
-  PcmLayout input_;
+  StreamFormat input_;
   std::vector<uint8_t> ring_;
   size_t front_ = 0;  // index of the oldest held byte
   size_t held_ = 0;

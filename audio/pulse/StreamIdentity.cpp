@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "audio/pulse/StreamIdentity.h"
+#include "audio/pulse/detail/StreamIdentity.h"
 
 namespace sorvel {
 

@@ -33,13 +33,15 @@ int main(int argc, char** argv) {
   main.Rb_Rate4410->setChecked(true);
   main.Rb_Ch2->setChecked(true);
   for (sorvel::Channel c : {sorvel::kLeft, sorvel::kRight}) {
-    const auto sliders = main.HarmonicSliders(c);
+    const auto sliders = main.Controls(c).sliders;
     for (int k = 0; k < sorvel::kHarmonicCount; ++k) sliders[k]->setValue(100 - 10 * k);
   }
   std::vector<double> ms;
   for (int run = 0; run < runs; ++run) {
     // A new frequency on each side, so that every press builds.
-    QTest::mouseClick(run % 2 ? main.Button13 : main.Button16, Qt::LeftButton);
+    QTest::mouseClick(main.Controls(run % 2 ? sorvel::kLeft : sorvel::kRight)
+                          .Step(sorvel::FrequencyStep::kPlusOne),
+                      Qt::LeftButton);
     QElapsedTimer timer;
     timer.start();
     QTest::mouseClick(main.Bt_Gen, Qt::LeftButton);

@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// Small images for the audio tests, built sample by sample.
+// Small images for the audio tests, built sample by sample, and reading out what a source hands
+// the server.
 
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <numbers>
+#include <vector>
 
+#include <gtest/gtest.h>
+
+#include "audio/pulse/SampleSource.h"
 #include "io/WaveImage.h"
 
 namespace sorvel::test {
@@ -37,6 +42,18 @@ inline std::shared_ptr<WaveImage> Tone(double seconds, double hz = 440) {
         static_cast<int>(std::lround(8000 * std::sin(2 * std::numbers::pi * hz * i / 44100))));
   }
   return image;
+}
+
+// Everything `source` hands out now, read in pieces of `piece` bytes; every piece must end on a
+// frame.
+inline std::vector<uint8_t> ReadInPieces(SampleSource& source, size_t piece) {
+  std::vector<uint8_t> out;
+  std::vector<uint8_t> buffer(piece);
+  while (size_t n = source.Read(buffer)) {
+    EXPECT_EQ(n % FrameBytes(source.Layout()), 0u) << "a piece ends inside a frame";
+    out.insert(out.end(), buffer.begin(), buffer.begin() + static_cast<ptrdiff_t>(n));
+  }
+  return out;
 }
 
 }  // namespace sorvel::test

@@ -18,13 +18,10 @@ namespace {
 
 // Reads the whole feed in pieces of `piece` bytes and returns the samples as signed values.
 std::vector<int> ReadAll(SampleFeed& feed, size_t piece) {
+  const std::vector<uint8_t> bytes = test::ReadInPieces(feed, piece);
   std::vector<int> samples;
-  std::vector<uint8_t> buffer(piece);
-  while (size_t n = feed.Read(buffer)) {
-    EXPECT_EQ(n % feed.FrameBytes(), 0u) << "a piece ends inside a frame";
-    for (size_t i = 0; i < n; i += 2) {
-      samples.push_back(static_cast<int16_t>(buffer[i] | buffer[i + 1] << 8));
-    }
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    samples.push_back(static_cast<int16_t>(bytes[i] | bytes[i + 1] << 8));
   }
   return samples;
 }

@@ -8,7 +8,6 @@
 
 #include "io/WaveHeader.h"
 #include "io/WaveImage.h"
-#include "synth/testsignal/SignalRenderer.h"
 
 namespace sorvel {
 namespace {
@@ -25,20 +24,49 @@ std::string Tag(const std::vector<uint8_t>& h, size_t at) {
                      h.begin() + static_cast<ptrdiff_t>(at + 4));
 }
 
+// The window's header as its images have always carried it: eleven little-endian words, the 16-bit
+// field pairs at offsets 20 and 32 one word each.
+std::vector<uint8_t> WindowHeader(uint32_t channels, uint32_t bytesPerSample, uint32_t rate,
+                                  uint32_t frames) {
+  const auto tag = [](const char* t) {
+    return uint32_t(uint8_t(t[0])) | uint32_t(uint8_t(t[1])) << 8 | uint32_t(uint8_t(t[2])) << 16 |
+           uint32_t(uint8_t(t[3])) << 24;
+  };
+  const uint32_t dataSize = channels * frames * bytesPerSample;
+  const uint32_t words[] = {tag("RIFF"),
+                            dataSize + 36,
+                            tag("WAVE"),
+                            tag("fmt "),
+                            16,
+                            channels * 65536 + 1,
+                            rate,
+                            bytesPerSample * rate * channels,
+                            bytesPerSample * 8 * 65536 + channels * bytesPerSample,
+                            tag("data"),
+                            dataSize};
+  std::vector<uint8_t> bytes;
+  for (uint32_t word : words) {
+    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(uint8_t(word >> shift));
+  }
+  return bytes;
+}
+
 // The window's formats keep the window's header, byte for byte, at the frame counts the window
-// makes (whole seconds at an even rate, so never data that needs a pad byte).
+// makes (whole seconds at an even rate, so never data that needs a pad byte), in its images and
+// in the renderer's files alike.
 TEST(WaveHeaderTest, WindowFormatsHaveTheWindowsHeader) {
   for (int channels : {1, 2}) {
     for (SampleEncoding encoding : {SampleEncoding::kUnsigned8, SampleEncoding::kSigned16}) {
       for (int32_t rate : {22050, 44100}) {
         for (int32_t frames : {0, 22050, 66150, 1323000}) {
-          const WaveFormat window{static_cast<uint16_t>(channels),
-                                  static_cast<uint16_t>(BytesPerSample(encoding)), rate, frames};
-          const WaveImage image(window);
-          const std::vector<uint8_t> expected(image.data(), image.data() + WaveImage::kHeaderSize);
-          EXPECT_EQ(WaveHeader({rate, channels, encoding, frames}), expected)
-              << channels << " channels, " << BytesPerSample(encoding) << " bytes, " << rate
-              << " Hz, " << frames << " frames";
+          const auto bytes = static_cast<uint16_t>(BytesPerSample(encoding));
+          const std::vector<uint8_t> expected =
+              WindowHeader(uint32_t(channels), bytes, uint32_t(rate), uint32_t(frames));
+          const WaveImage image(WaveFormat{static_cast<uint16_t>(channels), bytes, rate, frames});
+          SCOPED_TRACE(testing::Message() << channels << " channels, " << bytes << " bytes, "
+                                          << rate << " Hz, " << frames << " frames");
+          EXPECT_EQ(WaveHeader({rate, channels, encoding, frames}), expected);
+          EXPECT_EQ(std::vector<uint8_t>(image.bytes().begin(), image.bytes().end()), expected);
         }
       }
     }

@@ -38,6 +38,14 @@ class GeneratorTest : public testing::Test {
     panel.waveButtons[c] = {kind == wkSin, kind == wkTri, kind == wkNok, kind == wkRec};
     panel.SetRB();
   }
+  // Plays the left channel's `kind` at 441 Hz (100 samples a period) and 0 dB, 16-bit at 44100 Hz.
+  void PlayFullScaleAt441(TWaveKind kind) {
+    SixteenBitAt44100();
+    SelectWave(kLeft, kind);
+    panel.freqText[kLeft] = "441";
+    panel.TypeLevel(kLeft, "0");
+    panel.Play();
+  }
   // Presses Play and says whether it built a new image.
   bool PlayBuilds() {
     const auto before = state.WaveStream;
@@ -153,11 +161,7 @@ TEST_F(GeneratorTest, TwoSharpsGenerateTheDisplayedFrequency) {
 }
 
 TEST_F(GeneratorTest, RectangleAt441HzFullScale) {
-  SixteenBitAt44100();
-  SelectWave(kLeft, wkRec);
-  panel.freqText[kLeft] = "441";
-  panel.TypeLevel(kLeft, "0");
-  panel.Play();
+  PlayFullScaleAt441(wkRec);
   EXPECT_EQ(Sample16(0), -32767);
   for (size_t i = 1; i < 50; ++i) EXPECT_EQ(Sample16(i), -32767) << i;
   // The rounded argument of sample 50 lands just past pi.
@@ -166,11 +170,7 @@ TEST_F(GeneratorTest, RectangleAt441HzFullScale) {
 }
 
 TEST_F(GeneratorTest, SawtoothAt441HzFullScale) {
-  SixteenBitAt44100();
-  SelectWave(kLeft, wkNok);
-  panel.freqText[kLeft] = "441";
-  panel.TypeLevel(kLeft, "0");
-  panel.Play();
+  PlayFullScaleAt441(wkNok);
   EXPECT_EQ(Sample16(0), -32767);
   EXPECT_EQ(Sample16(50), 0);
   // Exactly on a tie, -16383.5, which rounds to even; at sample 25 the rounded phase is not.

@@ -92,10 +92,10 @@ class CommandsTest : public QObject {
     Click(w.main.Rb_Ch2);
     auto* target = w.main.findChild<QPushButton*>(button);
     QVERIFY(target);
-    const bool right = w.main.Pl_R->isAncestorOf(target);
+    const bool right = w.R().panel->isAncestorOf(target);
     for (int i = 0; i < presses; ++i) Click(target);
-    QCOMPARE((right ? w.main.Ed_FreqR : w.main.Ed_FreqL)->text(), shown);
-    QCOMPARE((right ? w.main.Ed_FreqL : w.main.Ed_FreqR)->text(), QString("440"));
+    QCOMPARE((right ? w.R().frequency : w.L().frequency)->text(), shown);
+    QCOMPARE((right ? w.L().frequency : w.R().frequency)->text(), QString("440"));
   }
 
   void channelModeShowsAndHidesTheRightSide() {
@@ -103,33 +103,33 @@ class CommandsTest : public QObject {
     const int h = w.graph.Pb_Graph->height();
     const QPoint lowerLeft(2, h - 2);
     Click(w.main.Rb_Ch2);
-    QVERIFY(w.main.Pl_R->isVisible() && w.main.Bt_LtoR->isVisible() && w.main.Bt_RtoL->isVisible());
+    QVERIFY(w.R().panel->isVisible() && w.main.Bt_LtoR->isVisible() && w.main.Bt_RtoL->isVisible());
     QCOMPARE(w.Preview(lowerLeft.x(), lowerLeft.y()), ui::kPreviewBackground);
-    Type(w.main.Ed_VR, "-20");
-    Click(w.main.Rb_RREC);
+    Type(w.R().level, "-20");
+    Click(w.R().Wave(wkRec));
 
     Click(w.main.Rb_Ch1);
-    QVERIFY(!w.main.Pl_R->isVisible() && !w.main.Bt_LtoR->isVisible() &&
+    QVERIFY(!w.R().panel->isVisible() && !w.main.Bt_LtoR->isVisible() &&
             !w.main.Bt_RtoL->isVisible());
     QCOMPARE(w.Preview(lowerLeft.x(), lowerLeft.y()), ui::kPreviewMonoBlock);
     // Hidden, the right channel keeps its settings.
     QCOMPARE(w.main.Tone().settings.Amp[kRight], 0.1);
     QCOMPARE(w.main.Tone().settings.Wave[kRight], int32_t{wkRec});
     Click(w.main.Rb_Ch2);
-    QCOMPARE(w.main.Ed_VR->text(), QString("-20"));
-    QVERIFY(w.main.Rb_RREC->isChecked());
+    QCOMPARE(w.R().level->text(), QString("-20"));
+    QVERIFY(w.R().Wave(wkRec)->isChecked());
   }
 
   void waveformButtonsShowTheHarmonicsOnlyForTheSine() {
     Windows w;
-    w.main.Sb_VLSin2->setValue(40);
-    Click(w.main.Rb_LTRI);
-    QVERIFY(!w.main.Pl_LSIN->isVisible());
+    w.L().sliders[1]->setValue(40);
+    Click(w.L().Wave(wkTri));
+    QVERIFY(!w.L().harmonicPanel->isVisible());
     QCOMPARE(w.main.Tone().settings.Wave[kLeft], int32_t{wkTri});
-    Click(w.main.Rb_LSIN);
-    QVERIFY(w.main.Pl_LSIN->isVisible());
-    QCOMPARE(w.main.Sb_VLSin->value(), 100);
-    QCOMPARE(w.main.Sb_VLSin2->value(), 40);
+    Click(w.L().Wave(wkSin));
+    QVERIFY(w.L().harmonicPanel->isVisible());
+    QCOMPARE(w.L().sliders[0]->value(), 100);
+    QCOMPARE(w.L().sliders[1]->value(), 40);
     QCOMPARE(w.main.Tone().settings.Wave[kLeft], int32_t{wkSin});
     QCOMPARE(w.main.Tone().settings.Harm[kLeft][1], 40 / 140.0);
   }
@@ -143,33 +143,32 @@ class CommandsTest : public QObject {
     const int peakX = 10 + qRound(n / 8.0);
     const int fullPeakY = height / 4 - qRound(height / 5.0);
     QVERIFY(w.Preview(peakX, fullPeakY) != ui::kPreviewLeftCurve);
-    Type(w.main.Ed_VL, "0");
+    Type(w.L().level, "0");
     QCOMPARE(w.main.Tone().settings.Amp[kLeft], 1.0);
     QCOMPARE(w.Preview(peakX, fullPeakY), ui::kPreviewLeftCurve);
-    Type(w.main.Ed_VL, "abc");
+    Type(w.L().level, "abc");
     QCOMPARE(w.main.Tone().settings.Amp[kLeft], 1.0);
-    w.main.Sb_VLSin->setValue(0);  // all sliders at 0: the pure fundamental again
+    w.L().sliders[0]->setValue(0);  // all sliders at 0: the pure fundamental again
     QCOMPARE(w.main.Tone().settings.Harm[kLeft][0], 1.0);
-    w.main.Sb_VRSin3->setValue(100);
+    w.R().sliders[2]->setValue(100);
     QCOMPARE(w.main.Tone().settings.Harm[kRight][2], 0.5);
   }
 
   void copyGivesTheOtherChannelTheSameTone() {
     Windows w;
     Click(w.main.Rb_Ch2);
-    Click(w.main.Button4);  // 466.16
-    Click(w.main.Rb_LNOK);
-    Type(w.main.Ed_VL, "-6");
-    w.main.Sb_VLSin2->setValue(30);
+    Click(w.L().Step(FrequencyStep::kSharp));  // 466.16
+    Click(w.L().Wave(wkNok));
+    Type(w.L().level, "-6");
+    w.L().sliders[1]->setValue(30);
     Click(w.main.Bt_LtoR);
 
-    QCOMPARE(w.main.Ed_FreqR->text(), QString("466.16"));
-    QCOMPARE(w.main.Ed_VR->text(), QString("-6"));
-    QVERIFY(w.main.Rb_RNOK->isChecked());
-    QVERIFY(!w.main.Pl_RSIN->isVisible());
+    QCOMPARE(w.R().frequency->text(), QString("466.16"));
+    QCOMPARE(w.R().level->text(), QString("-6"));
+    QVERIFY(w.R().Wave(wkNok)->isChecked());
+    QVERIFY(!w.R().harmonicPanel->isVisible());
     for (int k = 0; k < kHarmonicCount; ++k) {
-      QCOMPARE(w.main.HarmonicSliders(kRight)[k]->value(),
-               w.main.HarmonicSliders(kLeft)[k]->value());
+      QCOMPARE(w.R().sliders[k]->value(), w.L().sliders[k]->value());
     }
     const ToneSettings& s = w.main.Tone().settings;
     QCOMPARE(s.Wave[kRight], int32_t{wkNok});
@@ -182,29 +181,29 @@ class CommandsTest : public QObject {
     for (qsizetype at = 44; at < image.size(); at += 2) QCOMPARE(image[at + 1], image[at]);
 
     // And back: the left channel takes the right one's settings.
-    Click(w.main.Rb_RTRI);
-    Type(w.main.Ed_VR, "-12");
+    Click(w.R().Wave(wkTri));
+    Type(w.R().level, "-12");
     Click(w.main.Bt_RtoL);
-    QVERIFY(w.main.Rb_LTRI->isChecked());
-    QCOMPARE(w.main.Ed_VL->text(), QString("-12"));
+    QVERIFY(w.L().Wave(wkTri)->isChecked());
+    QCOMPARE(w.L().level->text(), QString("-12"));
     QCOMPARE(s.Wave[kLeft], int32_t{wkTri});
   }
 
   void aStepAfterACopyStartsFromTheStoredValue() {
     Windows w;
     Click(w.main.Rb_Ch2);
-    Click(w.main.Button4);
+    Click(w.L().Step(FrequencyStep::kSharp));
     Click(w.main.Bt_LtoR);
-    Click(w.main.Button6);  // right sharp from the stored 440
-    QCOMPARE(w.main.Ed_FreqR->text(), QString("466.16"));
+    Click(w.R().Step(FrequencyStep::kSharp));  // right sharp from the stored 440
+    QCOMPARE(w.R().frequency->text(), QString("466.16"));
 
     Windows played;
     Click(played.main.Rb_Ch2);
-    Click(played.main.Button4);
+    Click(played.L().Step(FrequencyStep::kSharp));
     Click(played.main.Bt_LtoR);
     Click(played.main.Bt_Gen);  // reads 466.16 back into the right channel
-    Click(played.main.Button6);
-    QCOMPARE(played.main.Ed_FreqR->text(), QString("493.88"));
+    Click(played.R().Step(FrequencyStep::kSharp));
+    QCOMPARE(played.R().frequency->text(), QString("493.88"));
   }
 
   void playBuildsOnlyWhatChanged() {
@@ -214,7 +213,7 @@ class CommandsTest : public QObject {
     const auto first = w.main.Tone().WaveStream;
     QVERIFY(first);
     QCOMPARE(first->size(), size_t{66194});
-    QCOMPARE(w.main.Ed_FreqL->text(), QString("440"));
+    QCOMPARE(w.L().frequency->text(), QString("440"));
 
     PaintRecorder caption(w.main.Bt_Gen, [&] { return w.main.Bt_Gen->text(); });
     Click(w.main.Bt_Gen);
@@ -233,7 +232,7 @@ class CommandsTest : public QObject {
     Click(w.main.Rb_Rate4410);
     Click(w.main.Rb_SB16);
     Click(w.main.Rb_Ch2);
-    for (QScrollBar* slider : w.main.HarmonicSliders(kLeft)) slider->setValue(50);
+    for (QScrollBar* slider : w.L().sliders) slider->setValue(50);
     QStringList enabledWhileGenerating;
     PaintRecorder caption(w.main.Bt_Gen, [&] {
       if (w.main.Bt_Gen->text() == "生成中") {
@@ -267,7 +266,7 @@ class CommandsTest : public QObject {
 
     Click(w.main.Bt_Gen);
     const QByteArray played = w.ImageBytes();
-    Click(w.main.Rb_LREC);  // changed but not played: the file still holds the earlier tone
+    Click(w.L().Wave(wkRec));  // changed but not played: the file still holds the earlier tone
     QString initialName;
     QStringList filters{"not seen"};
     QString suffix{"not seen"};
@@ -310,13 +309,7 @@ class CommandsTest : public QObject {
     QCOMPARE(w.main.Tone().WaveStream, image);
     QVERIFY(w.main.isVisible() && w.main.Bt_Gen->isEnabled());
 
-    const QString good = dir.filePath("tone.wav");
-    SaveAs(good);
-    Click(w.main.Button2);
-    QTRY_VERIFY(QFile::exists(good));
-    QFile saved(good);
-    QVERIFY(saved.open(QIODevice::ReadOnly));
-    QCOMPARE(saved.readAll(), w.ImageBytes());
+    QCOMPARE(SaveAndReadBack(w, dir.filePath("tone.wav")), w.ImageBytes());
   }
 
   void webOpensThePageAndIgnoresTheResult() {

@@ -15,6 +15,7 @@
 #include "tests/ui/WindowDriver.h"
 #include "ui/main/ApplicationSetup.h"
 
+using sorvel::FrequencyStep;
 using namespace sorvel::ui::testing;
 
 namespace {
@@ -80,10 +81,10 @@ class FieldViewTest : public QObject {
   void typingKeepsTheCursorInView() {
     Windows w;
     w.main.activateWindow();
-    Type(w.main.Ed_VL, QStringLiteral("-3.14159265358979"));
-    QVERIFY(w.main.Ed_VL->hasFocus());
-    QCOMPARE(w.main.Ed_VL->cursorPosition(), w.main.Ed_VL->text().size());
-    QVERIFY(!ShowsFirstCharacter(w.main.Ed_VL));
+    Type(w.L().level, QStringLiteral("-3.14159265358979"));
+    QVERIFY(w.L().level->hasFocus());
+    QCOMPARE(w.L().level->cursorPosition(), w.L().level->text().size());
+    QVERIFY(!ShowsFirstCharacter(w.L().level));
   }
 
   // Every play time fits the list's text area; none is shortened.
@@ -104,41 +105,41 @@ class FieldViewTest : public QObject {
   static inline const LongValue kValues[] = {
       {"left frequency after two doublings",
        [](Windows& w) {
-         Click(w.main.Button10);
-         Click(w.main.Button10);
-         return w.main.Ed_FreqL;
+         Click(w.L().Step(FrequencyStep::kDouble));
+         Click(w.L().Step(FrequencyStep::kDouble));
+         return w.L().frequency;
        },
        "1760.00"},
       {"right frequency after five doublings and a sharp",
        [](Windows& w) {
          Click(w.main.Rb_Ch2);
-         for (int i = 0; i < 5; ++i) Click(w.main.Button12);
-         Click(w.main.Button6);
-         return w.main.Ed_FreqR;
+         for (int i = 0; i < 5; ++i) Click(w.R().Step(FrequencyStep::kDouble));
+         Click(w.R().Step(FrequencyStep::kSharp));
+         return w.R().frequency;
        },
        "14917.24"},
       {"left frequency rewritten by a build",
        [](Windows& w) {
-         Click(w.main.Button4);  // 466.16
-         for (int i = 0; i < 5; ++i) Click(w.main.Button10);
+         Click(w.L().Step(FrequencyStep::kSharp));  // 466.16
+         for (int i = 0; i < 5; ++i) Click(w.L().Step(FrequencyStep::kDouble));
          w.main.GenWave();
-         return w.main.Ed_FreqL;
+         return w.L().frequency;
        },
        "14917.24"},
       {"left level typed, then the focus moved on",
        [](Windows& w) {
          w.main.activateWindow();
-         Type(w.main.Ed_VL, QStringLiteral("-3.14159265358979"));
-         QTest::keyClick(w.main.Ed_VL, Qt::Key_Tab);
-         return w.main.Ed_VL;
+         Type(w.L().level, QStringLiteral("-3.14159265358979"));
+         QTest::keyClick(w.L().level, Qt::Key_Tab);
+         return w.L().level;
        },
        "-3.14159265358979"},
       {"right level copied from the left one",
        [](Windows& w) {
          Click(w.main.Rb_Ch2);
-         w.main.Ed_VL->setText(QStringLiteral("-12.3456789"));
+         w.L().level->setText(QStringLiteral("-12.3456789"));
          Click(w.main.Bt_LtoR);
-         return w.main.Ed_VR;
+         return w.R().level;
        },
        "-12.3456789"},
   };

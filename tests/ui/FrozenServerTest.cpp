@@ -139,8 +139,8 @@ class FrozenServerTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(counter.paints > 0, 1000);
     m.removeEventFilter(&counter);
 
-    Click(m.Button13);  // "+1"
-    QCOMPARE(m.Ed_FreqL->text(), QString("441.00"));
+    Click(m.Controls(kLeft).Step(FrequencyStep::kPlusOne));  // "+1"
+    QCOMPARE(m.Controls(kLeft).frequency->text(), QString("441.00"));
     const QString saved = folder_.filePath("frozen.wav");
     SaveAs(saved);
     Click(m.Button2);

@@ -90,7 +90,7 @@ class KeyboardTest : public QObject {
     QFETCH(int, expected);
     Windows w;
     Activate(w);
-    QScrollBar* slider = w.main.Sb_VLSin2;
+    QScrollBar* slider = w.L().sliders[1];
     slider->setValue(30);
     FocusByKeyboard(slider);
     QTest::keyClick(slider, Qt::Key(key));
@@ -113,12 +113,13 @@ class KeyboardTest : public QObject {
     QFETCH(int, modifiers);
     Windows w;
     Activate(w);
-    FocusByKeyboard(w.main.Button10);  // "*2"
-    QTest::keyClick(w.main.Button10, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-    QCOMPARE(w.main.Ed_FreqL->text(), QStringLiteral("880.00"));
+    FocusByKeyboard(w.L().Step(FrequencyStep::kDouble));  // "*2"
+    QTest::keyClick(w.L().Step(FrequencyStep::kDouble), Qt::Key(key),
+                    Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(w.L().frequency->text(), QStringLiteral("880.00"));
     // Enter with Shift or Ctrl is not a press.
-    QTest::keyClick(w.main.Button10, Qt::Key_Return, Qt::ControlModifier);
-    QCOMPARE(w.main.Ed_FreqL->text(), QStringLiteral("880.00"));
+    QTest::keyClick(w.L().Step(FrequencyStep::kDouble), Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(w.L().frequency->text(), QStringLiteral("880.00"));
   }
 
   // The command keys do what their buttons do, from whichever control has the focus.
@@ -132,7 +133,7 @@ class KeyboardTest : public QObject {
     QFETCH(QKeySequence, keys);
     Windows w;
     Activate(w);
-    w.main.Ed_VL->setFocus();
+    w.L().level->setFocus();
     QTest::keySequence(&w.main, keys);
     QVERIFY(w.main.Tone().settings.Generated);
     QVERIFY(w.main.Tone().WaveStream);

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The main window as built: every control's name, kind, parent, place, text, looks and initial
-// state, the window itself, the radio groups, the keyboard order and the play-time list.
+// state, the window itself, and the settings it starts and ends with.
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -8,7 +8,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -17,10 +16,12 @@
 #include <cstdint>
 #include <memory>
 
+#include "tests/ui/ControlNames.h"
 #include "ui/main/ApplicationSetup.h"
 #include "ui/main/SorvelMain.h"
 
 using sorvel::ui::TSorvelMain;
+using namespace sorvel::ui::testing;
 
 namespace {
 
@@ -55,47 +56,6 @@ QString StateOf(const QWidget* w) {
     facts << QString("index=%1").arg(list->currentIndex());
   }
   return facts.join(',');
-}
-
-struct ChannelNames {
-  const char* panel;
-  const char* letter;
-  const char* letterText;
-  const char* frequency;
-  const char* hertz;
-  const char* steps[6];  // "+1", "-1", "♯", "♭", "*2", "/2"
-  const char* waves[4];  // sine, sawtooth, triangle, rectangle
-  const char* level;
-  const char* decibels;
-  const char* harmonics;
-  const char* sliderPrefix;
-};
-
-const ChannelNames kLeft = {"Pl_L",
-                            "Label1",
-                            "L",
-                            "Ed_FreqL",
-                            "Label2",
-                            {"Button13", "Button14", "Button4", "Button5", "Button10", "Button9"},
-                            {"Rb_LSIN", "Rb_LNOK", "Rb_LTRI", "Rb_LREC"},
-                            "Ed_VL",
-                            "Label7",
-                            "Pl_LSIN",
-                            "Sb_VLSin"};
-const ChannelNames kRight = {"Pl_R",
-                             "Label3",
-                             "R",
-                             "Ed_FreqR",
-                             "Label4",
-                             {"Button16", "Button15", "Button6", "Button7", "Button12", "Button11"},
-                             {"Rb_RSIN", "Rb_RNOK", "Rb_RTRI", "Rb_RREC"},
-                             "Ed_VR",
-                             "Label9",
-                             "Pl_RSIN",
-                             "Sb_VRSin"};
-
-QString SliderName(const ChannelNames& c, int k) {
-  return k == 1 ? QString(c.sliderPrefix) : QString("%1%2").arg(c.sliderPrefix).arg(k);
 }
 
 // Labels are sized by their text: only their position is given.
@@ -136,13 +96,6 @@ void AddChannelRows(const ChannelNames& c, int panelLeft, const char* panelState
   }
 }
 
-std::unique_ptr<TSorvelMain> ShownWindow() {
-  auto window = std::make_unique<TSorvelMain>();
-  window->show();
-  if (!QTest::qWaitForWindowExposed(window.get())) return nullptr;
-  return window;
-}
-
 }  // namespace
 
 class MainWindowTest : public QObject {
@@ -180,8 +133,8 @@ class MainWindowTest : public QObject {
     AddRow("Button3", "QPushButton", "SorvelMain", {210, 250, 61, 36}, "終了");
     AddRow("Button17", "QPushButton", "SorvelMain", {210, 290, 61, 26}, "WEB");
 
-    AddChannelRows(kLeft, 5, "", 41, 160, 5);
-    AddChannelRows(kRight, 275, "hidden", 46, 165, 10);
+    AddChannelRows(kLeftNames, 5, "", 41, 160, 5);
+    AddChannelRows(kRightNames, 275, "hidden", 46, 165, 10);
   }
 
   void controls() {
@@ -208,23 +161,35 @@ class MainWindowTest : public QObject {
     QCOMPARE(StateOf(control), state);
   }
 
-  // Every named control of the window is in the table above, and each member is its control.
+  // Every named control of the window is in the table above, and each member, or field of a
+  // channel's controls, is the control of its name.
   void namedControlsAreTheMembers() {
     TSorvelMain window;
-    int named = 0;
+    int namedCount = 0;
     for (const QWidget* w : window.findChildren<QWidget*>()) {
-      if (!w->objectName().isEmpty() && !w->objectName().startsWith("qt_")) ++named;
+      if (!w->objectName().isEmpty() && !w->objectName().startsWith("qt_")) ++namedCount;
     }
-    QCOMPARE(named, 19 + 2 * 27);
+    QCOMPARE(namedCount, 19 + 2 * 27);
 
     QCOMPARE(window.Bt_Gen, window.findChild<QPushButton*>("Bt_Gen"));
-    QCOMPARE(window.Button16, window.findChild<QPushButton*>("Button16"));
-    QCOMPARE(window.Rb_RREC, window.findChild<QRadioButton*>("Rb_RREC"));
-    for (int k = 1; k <= 10; ++k) {
-      QCOMPARE(window.HarmonicSliders(sorvel::kLeft)[k - 1],
-               window.findChild<QScrollBar*>(SliderName(kLeft, k)));
-      QCOMPARE(window.HarmonicSliders(sorvel::kRight)[k - 1],
-               window.findChild<QScrollBar*>(SliderName(kRight, k)));
+    QCOMPARE(window.Rb_Rate4410, window.findChild<QRadioButton*>("Rb_Rate4410"));
+    for (sorvel::Channel c : {sorvel::kLeft, sorvel::kRight}) {
+      const ChannelNames& names = c == sorvel::kLeft ? kLeftNames : kRightNames;
+      const sorvel::ui::ChannelControls& controls = window.Controls(c);
+      const auto named = [&](const char* name) { return window.findChild<QWidget*>(name); };
+      QCOMPARE(controls.panel, named(names.panel));
+      QCOMPARE(controls.letter, named(names.letter));
+      QCOMPARE(controls.frequency, named(names.frequency));
+      QCOMPARE(controls.hertz, named(names.hertz));
+      for (int i = 0; i < 6; ++i) QCOMPARE(controls.Step(kStepOrder[i]), named(names.steps[i]));
+      for (int i = 0; i < 4; ++i) QCOMPARE(controls.Wave(kWaveOrder[i]), named(names.waves[i]));
+      QCOMPARE(controls.level, named(names.level));
+      QCOMPARE(controls.decibels, named(names.decibels));
+      QCOMPARE(controls.harmonicPanel, named(names.harmonics));
+      for (int k = 1; k <= 10; ++k) {
+        QCOMPARE(controls.sliders[k - 1], named(SliderName(names, k).toUtf8().constData()));
+        QCOMPARE(controls.sliderCaptions[k - 1]->parentWidget(), controls.harmonicPanel);
+      }
     }
   }
 
@@ -325,11 +290,12 @@ class MainWindowTest : public QObject {
     QVERIFY(flags & Qt::WindowCloseButtonHint);
     QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
     QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
-    QCOMPARE(window->Ed_FreqL->toolTip(),
+    QCOMPARE(window->Controls(sorvel::kLeft).frequency->toolTip(),
              QString("読み込み専用です。右のボタンで操作してください。"));
-    QCOMPARE(window->Ed_FreqR->toolTip(), window->Ed_FreqL->toolTip());
-    QVERIFY(window->Ed_VL->isVisible());
-    QVERIFY(!window->Pl_R->isVisible());
+    QCOMPARE(window->Controls(sorvel::kRight).frequency->toolTip(),
+             window->Controls(sorvel::kLeft).frequency->toolTip());
+    QVERIFY(window->Controls(sorvel::kLeft).level->isVisible());
+    QVERIFY(!window->Controls(sorvel::kRight).panel->isVisible());
     QVERIFY(!window->Bt_LtoR->isVisible());
   }
 
@@ -354,123 +320,6 @@ class MainWindowTest : public QObject {
     std::weak_ptr<const sorvel::WaveImage> image = window.Tone().WaveStream;
     window.FormDestroy();
     QVERIFY(image.expired());
-  }
-
-  // A click checks one button and unchecks only the others of its own group.
-  void radioGroups_data() {
-    QTest::addColumn<QStringList>("group");
-    QTest::newRow("sample bits") << QStringList{"Rb_SB08", "Rb_SB16"};
-    QTest::newRow("channels") << QStringList{"Rb_Ch1", "Rb_Ch2"};
-    QTest::newRow("rate") << QStringList{"Rb_Rate225", "Rb_Rate4410"};
-    QTest::newRow("left wave") << QStringList{"Rb_LSIN", "Rb_LNOK", "Rb_LTRI", "Rb_LREC"};
-    QTest::newRow("right wave") << QStringList{"Rb_RSIN", "Rb_RNOK", "Rb_RTRI", "Rb_RREC"};
-  }
-
-  void radioGroups() {
-    QFETCH(QStringList, group);
-    TSorvelMain window;
-    window.Pl_R->show();
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    const auto radios = window.findChildren<QRadioButton*>();
-    QCOMPARE(radios.size(), 14);
-    for (const QString& clicked : group) {
-      QHash<QString, bool> before;
-      for (auto* radio : radios) before[radio->objectName()] = radio->isChecked();
-      auto* target = window.findChild<QRadioButton*>(clicked);
-      QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(6, target->height() / 2));
-      for (auto* radio : radios) {
-        const QString name = radio->objectName();
-        const bool expected =
-            name == clicked ? true : (group.contains(name) ? false : before[name]);
-        QVERIFY2(radio->isChecked() == expected, qPrintable(clicked + " -> " + name));
-      }
-    }
-  }
-
-  // The focus chain runs through the containers in their order and through each channel panel
-  // as listed; the read-only frequency fields are no tab stops.
-  void keyboardOrder() {
-    TSorvelMain window;
-    QStringList expected = {"CB_PlayTime", "Rb_SB08",    "Rb_SB16",    "Rb_Ch1",
-                            "Rb_Ch2",      "Rb_Rate225", "Rb_Rate4410"};
-    for (const ChannelNames* c : {&kLeft, &kRight}) {
-      for (const char* step : c->steps) expected << step;
-      for (const char* wave : c->waves) expected << wave;
-      expected << c->level;
-      for (int k = 1; k <= 10; ++k) expected << SliderName(*c, k);
-    }
-    expected << "Bt_Gen"
-             << "Button8"
-             << "Button2"
-             << "Bt_LtoR"
-             << "Bt_RtoL"
-             << "Button3"
-             << "Button17";
-
-    QStringList chain;
-    for (QWidget* w = window.nextInFocusChain(); w != &window; w = w->nextInFocusChain()) {
-      const QString name = w->objectName();
-      if (name.isEmpty() || name.startsWith("Ed_Freq") || w->focusPolicy() == Qt::NoFocus) {
-        continue;
-      }
-      chain << name;
-    }
-    QCOMPARE(chain, expected);
-    QVERIFY(!(window.Ed_FreqL->focusPolicy() & Qt::TabFocus));
-    QVERIFY(!(window.Ed_FreqR->focusPolicy() & Qt::TabFocus));
-  }
-
-  // Tab as a person presses it in the start state: the checked button of each group, the visible
-  // controls of the left panel, the visible commands, and round again.
-  void tabWalksTheVisibleControls() {
-    auto window = ShownWindow();
-    QVERIFY(window);
-    window->activateWindow();
-    QStringList expected = {"CB_PlayTime", "Rb_SB08",  "Rb_Ch1",  "Rb_Rate225",
-                            "Button13",    "Button14", "Button4", "Button5",
-                            "Button10",    "Button9",  "Rb_LSIN", "Ed_VL"};
-    for (int k = 1; k <= 10; ++k) expected << SliderName(kLeft, k);
-    expected << "Bt_Gen"
-             << "Button8"
-             << "Button2"
-             << "Button3"
-             << "Button17"
-             << "CB_PlayTime"
-             << "Rb_SB08";
-
-    window->CB_PlayTime->setFocus(Qt::OtherFocusReason);
-    QStringList visited;
-    while (visited.size() < expected.size()) {
-      QWidget* focus = QApplication::focusWidget();
-      QVERIFY(focus);
-      visited << focus->objectName();
-      QTest::keyClick(focus, Qt::Key_Tab);
-    }
-    QCOMPARE(visited.join(" "), expected.join(" "));
-  }
-
-  // Qt's own dialogs carry Japanese button texts.
-  void messageBoxButtonsReadJapanese() {
-    QMessageBox box(QMessageBox::Warning, "Sorvel", "", QMessageBox::Ok | QMessageBox::Cancel);
-    QCOMPARE(box.button(QMessageBox::Cancel)->text(), QString("キャンセル"));
-  }
-
-  void playTimeList() {
-    auto window = ShownWindow();
-    QVERIFY(window);
-    QComboBox* list = window->CB_PlayTime;
-    QStringList items;
-    for (int i = 0; i < list->count(); ++i) items << list->itemText(i);
-    QCOMPARE(items, (QStringList{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "15", "30"}));
-    QVERIFY(!list->isEditable());
-    QVERIFY(!list->lineEdit());
-
-    window->activateWindow();
-    list->setFocus(Qt::OtherFocusReason);
-    QTest::keyClicks(list, "abc x");
-    QCOMPARE(list->currentText(), QString("3"));
-    QCOMPARE(list->count(), 12);
   }
 };
 

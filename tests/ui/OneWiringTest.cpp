@@ -78,13 +78,9 @@ void RunInWindow(Windows& w, const Action& a) {
   if (a.verb == "play") Click(m.Bt_Gen);
   if (a.verb == "copy") Click(a.arg == "L>R" ? m.Bt_LtoR : m.Bt_RtoL);
   if (a.verb == "step") Click(StepButton(m, a.c, kSteps.at(a.arg)));
-  if (a.verb == "wave") {
-    QRadioButton* left[] = {m.Rb_LSIN, m.Rb_LTRI, m.Rb_LNOK, m.Rb_LREC};
-    QRadioButton* right[] = {m.Rb_RSIN, m.Rb_RTRI, m.Rb_RNOK, m.Rb_RREC};
-    Click((a.c == kLeft ? left : right)[kWaves.at(a.arg)]);
-  }
-  if (a.verb == "slider") m.HarmonicSliders(a.c)[std::stoi(a.arg)]->setValue(a.position);
-  if (a.verb == "level") Type(a.c == kLeft ? m.Ed_VL : m.Ed_VR, QString::fromStdString(a.arg));
+  if (a.verb == "wave") Click(m.Controls(a.c).Wave(kWaves.at(a.arg)));
+  if (a.verb == "slider") m.Controls(a.c).sliders[std::stoi(a.arg)]->setValue(a.position);
+  if (a.verb == "level") Type(m.Controls(a.c).level, QString::fromStdString(a.arg));
   if (a.verb == "bits") Click(a.arg == "8" ? m.Rb_SB08 : m.Rb_SB16);
   if (a.verb == "rate") Click(a.arg == "22050" ? m.Rb_Rate225 : m.Rb_Rate4410);
   if (a.verb == "seconds") m.CB_PlayTime->setCurrentText(QString::fromStdString(a.arg));
@@ -120,10 +116,10 @@ QString Shown(const sorvel::ui::TSorvelMain& m) {
                  .arg(wave.triangle)
                  .arg(wave.sawtooth)
                  .arg(wave.rectangle);
-    parts << QString("harmonics shown %1").arg(!(c == kLeft ? m.Pl_LSIN : m.Pl_RSIN)->isHidden());
+    parts << QString("harmonics shown %1").arg(!m.Controls(c).harmonicPanel->isHidden());
   }
   parts << QString("right shown %1%2%3")
-               .arg(!m.Pl_R->isHidden())
+               .arg(!m.Controls(kRight).panel->isHidden())
                .arg(!m.Bt_LtoR->isHidden())
                .arg(!m.Bt_RtoL->isHidden());
   return parts.join(" | ");

@@ -5,6 +5,7 @@
 
 #include <QRandomGenerator>
 #include <QTest>
+#include <vector>
 
 #include "tests/ui/WindowDriver.h"
 #include "ui/main/ApplicationSetup.h"
@@ -22,11 +23,14 @@ class PlayStressTest : public QObject {
     Windows w;
     ui::TSorvelMain& m = w.main;
     QRandomGenerator random(20261215);
-    QPushButton* const steps[] = {m.Button4,  m.Button5,  m.Button9,  m.Button10,
-                                  m.Button13, m.Button14, m.Button6,  m.Button7,
-                                  m.Button11, m.Button12, m.Button15, m.Button16};
-    QRadioButton* const waves[] = {m.Rb_LSIN, m.Rb_LTRI, m.Rb_LNOK, m.Rb_LREC,
-                                   m.Rb_RSIN, m.Rb_RTRI, m.Rb_RNOK, m.Rb_RREC};
+    // Every step and waveform button of both channels.
+    std::vector<QPushButton*> steps;
+    std::vector<QRadioButton*> waves;
+    for (Channel c : {kLeft, kRight}) {
+      const ui::ChannelControls& controls = m.Controls(c);
+      steps.insert(steps.end(), controls.steps.begin(), controls.steps.end());
+      waves.insert(waves.end(), controls.waves.begin(), controls.waves.end());
+    }
     const QString levels[] = {"-10", "0", "-3.5", "abc", "", "-7000", "12", "-0.01", "1e999"};
     int builds = 0;
     for (int press = 0; press < 1000; ++press) {
@@ -38,7 +42,7 @@ class PlayStressTest : public QObject {
           waves[random.bounded(8)]->setChecked(true);
           break;
         case 2:
-          (random.bounded(2) ? m.Ed_VL : m.Ed_VR)->setText(levels[random.bounded(9)]);
+          m.Controls(random.bounded(2) ? kLeft : kRight).level->setText(levels[random.bounded(9)]);
           break;
         case 3:
           (random.bounded(2) ? m.Rb_Ch1 : m.Rb_Ch2)->setChecked(true);
@@ -50,8 +54,9 @@ class PlayStressTest : public QObject {
           (random.bounded(2) ? m.Rb_Rate225 : m.Rb_Rate4410)->setChecked(true);
           break;
         default:
-          m.HarmonicSliders(random.bounded(2) ? kLeft : kRight)[random.bounded(10)]->setValue(
-              random.bounded(101));
+          m.Controls(random.bounded(2) ? kLeft : kRight)
+              .sliders[random.bounded(10)]
+              ->setValue(random.bounded(101));
           break;
       }
       m.CB_PlayTime->setCurrentIndex(random.bounded(3));  // 1 to 3 seconds
@@ -69,7 +74,7 @@ class PlayStressTest : public QObject {
     QCOMPARE(m.Bt_Gen->text(), QString("再生"));
     QCOMPARE(m.ProgressBar1->value(), 0);
     Click(m.Rb_Ch2);
-    m.Ed_VL->setText("-20");
+    m.Controls(kLeft).level->setText("-20");
     Click(m.Bt_Gen);
     QVERIFY(m.Tone().WaveStream);
     if (qEnvironmentVariableIsSet("PULSE_SERVER")) QVERIFY(m.Player().IsPlaying());

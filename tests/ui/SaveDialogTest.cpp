@@ -106,9 +106,9 @@ class SaveDialogTest : public QObject {
 
     w.main.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w.main));
-    QTest::mouseMove(w.main.Ed_FreqL, {10, 10});
+    QTest::mouseMove(w.L().frequency, {10, 10});
     QTRY_VERIFY(QToolTip::isVisible());
-    QCOMPARE(QToolTip::text(), w.main.Ed_FreqL->toolTip());
+    QCOMPARE(QToolTip::text(), w.L().frequency->toolTip());
   }
 
   // A whole path typed to a new file finds nothing to suggest; the folder's listing that comes in

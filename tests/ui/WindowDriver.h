@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
@@ -29,6 +30,9 @@ struct Windows {
     main.show();
     if (!QTest::qWaitForWindowExposed(&main)) qWarning("main window not exposed");
   }
+  // The left and the right channel panel's controls.
+  const ChannelControls& L() const { return main.Controls(kLeft); }
+  const ChannelControls& R() const { return main.Controls(kRight); }
   QColor Preview(int x, int y) { return graph.Pb_Graph->Canvas().pixelColor(x, y); }
   QByteArray ImageBytes() const {
     const auto& image = *main.Tone().WaveStream;
@@ -68,6 +72,15 @@ inline void SaveAs(const QString& path) {
     if (auto* name = modal->findChild<QLineEdit*>("fileNameEdit")) name->setText(path);
     static_cast<QDialog*>(modal)->accept();
   });
+}
+
+// Presses "保存", answers the save dialog with `path`, and returns what the file then holds (empty
+// when there is none).
+inline QByteArray SaveAndReadBack(Windows& w, const QString& path) {
+  SaveAs(path);
+  Click(w.main.Button2);  // returns once the dialog is closed and the file written
+  QFile saved(path);
+  return saved.open(QIODevice::ReadOnly) ? saved.readAll() : QByteArray();
 }
 
 // Presses "保存", answers the save dialog with `path` typed whole into its name field, and returns

@@ -66,8 +66,8 @@ QImage XWindowShot(WId window) {
 // Sets the left channel to a rectangle at 0 dB in stereo, through the controls.
 void RectangleInStereo(Windows& w) {
   Click(w.main.Rb_Ch2);
-  Click(w.main.Rb_LREC);
-  w.main.Ed_VL->setText("0");
+  Click(w.L().Wave(sorvel::wkRec));
+  w.L().level->setText("0");
 }
 
 void ShowPreview(Windows& w) {
@@ -132,12 +132,7 @@ class WindowSmokeTest : public QObject {
     QVERIFY(w.main.Bt_Gen->isEnabled());
 
     QTemporaryDir dir;
-    const QString path = dir.filePath("tone.wav");
-    SaveAs(path);
-    Click(w.main.Button2);
-    QFile saved(path);
-    QVERIFY(saved.open(QIODevice::ReadOnly));
-    QCOMPARE(saved.readAll(), w.ImageBytes());
+    QCOMPARE(SaveAndReadBack(w, dir.filePath("tone.wav")), w.ImageBytes());
   }
 
   // "WEB" hands the page to the desktop's opener and returns at once: with no opener at all, and

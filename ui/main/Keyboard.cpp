@@ -7,48 +7,52 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
+#include <functional>
 #include <initializer_list>
+#include <utility>
 
 #include "ui/main/SorvelMain.h"
 
 namespace sorvel::ui {
 namespace {
 
-// Qt presses a focused button on Enter only inside dialogs (its auto-default buttons); in this
-// window Enter would do nothing, so it presses the button as Space does.
-class EnterPressesButton : public QObject {
+// Runs `onKey` for every key pressed in a watched object without a modifier (the keypad's aside);
+// a key it takes goes no further.
+class PlainKeys : public QObject {
  public:
-  using QObject::QObject;
+  using OnKey = std::function<bool(QObject* watched, int key)>;
+  PlainKeys(QObject* parent, OnKey onKey) : QObject(parent), onKey_(std::move(onKey)) {}
 
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() != QEvent::KeyPress) return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->modifiers() & ~Qt::KeypadModifier) return false;
-    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
-    static_cast<QPushButton*>(watched)->click();
-    return true;
+    return onKey_(watched, key->key());
   }
+
+ private:
+  OnKey onKey_;
 };
+
+// Qt presses a focused button on Enter only inside dialogs (its auto-default buttons); in this
+// window Enter would do nothing, so it presses the button as Space does.
+bool EnterPressesButton(QObject* button, int key) {
+  if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+  static_cast<QPushButton*>(button)->click();
+  return true;
+}
 
 // A scroll bar steps back on Up like a vertical one, and Qt gives a horizontal bar the same
 // inverted sense, so Left would move its thumb right. Left and Right move the thumb their way;
 // Up, Down and the page keys keep the toolkit's meaning.
-class ArrowsFollowTheThumb : public QObject {
- public:
-  using QObject::QObject;
-
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::KeyPress) return false;
-    const auto* key = static_cast<QKeyEvent*>(event);
-    if (key->modifiers() & ~Qt::KeypadModifier) return false;
-    if (key->key() != Qt::Key_Left && key->key() != Qt::Key_Right) return false;
-    auto* bar = static_cast<QScrollBar*>(watched);
-    const bool towardsMaximum = (key->key() == Qt::Key_Right) != bar->isRightToLeft();
-    bar->triggerAction(towardsMaximum ? QAbstractSlider::SliderSingleStepAdd
-                                      : QAbstractSlider::SliderSingleStepSub);
-    return true;
-  }
-};
+bool ArrowsFollowTheThumb(QObject* slider, int key) {
+  if (key != Qt::Key_Left && key != Qt::Key_Right) return false;
+  auto* bar = static_cast<QScrollBar*>(slider);
+  const bool towardsMaximum = (key == Qt::Key_Right) != bar->isRightToLeft();
+  bar->triggerAction(towardsMaximum ? QAbstractSlider::SliderSingleStepAdd
+                                    : QAbstractSlider::SliderSingleStepSub);
+  return true;
+}
 
 // `keys` press `button`: through click(), so a disabled button ignores them as it ignores the
 // mouse.
@@ -67,11 +71,11 @@ void InstallKeyboard(TSorvelMain& w) {
   PressOn(w, w.Button8, {QKeySequence(Qt::CTRL | Qt::Key_W)});
   PressOn(w, w.Button3, {QKeySequence(Qt::CTRL | Qt::Key_Q)});
 
-  auto* enter = new EnterPressesButton(&w);
+  auto* enter = new PlainKeys(&w, EnterPressesButton);
   for (QPushButton* button : w.findChildren<QPushButton*>()) button->installEventFilter(enter);
-  auto* arrows = new ArrowsFollowTheThumb(&w);
+  auto* arrows = new PlainKeys(&w, ArrowsFollowTheThumb);
   for (Channel c : {kLeft, kRight}) {
-    for (QScrollBar* slider : w.HarmonicSliders(c)) slider->installEventFilter(arrows);
+    for (QScrollBar* slider : w.Controls(c).sliders) slider->installEventFilter(arrows);
   }
 }
 

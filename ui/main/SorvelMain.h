@@ -29,6 +29,33 @@ namespace sorvel::ui {
 
 class TSorvelGraph;
 
+constexpr int kStepButtonCount = 6;  // "+1", "-1", "♯", "♭", "*2", "/2"
+constexpr int kWaveButtonCount = 4;  // sine, sawtooth, triangle, rectangle
+
+// The controls of one channel panel, the left (Pl_L) and the right (Pl_R) alike. Each control's
+// objectName, the name the window's description gives it, is set by the layout
+// (SorvelMainLayout.cpp): the left name first below, then the right one.
+struct ChannelControls {
+  QFrame* panel = nullptr;         // Pl_L, Pl_R
+  QLabel* letter = nullptr;        // Label1 "L", Label3 "R"
+  QLineEdit* frequency = nullptr;  // Ed_FreqL, Ed_FreqR: read-only, rewritten by the steps
+  QLabel* hertz = nullptr;         // Label2, Label4 "[Hz]"
+  // By FrequencyStep; the layout's table names them (Button13 is the left "+1", Button6 the right
+  // "♯", ...).
+  std::array<QPushButton*, kStepButtonCount> steps{};
+  // By TWaveKind: Rb_LSIN, Rb_LTRI, Rb_LNOK, Rb_LREC; Rb_RSIN, Rb_RTRI, Rb_RNOK, Rb_RREC.
+  std::array<QRadioButton*, kWaveButtonCount> waves{};
+  QLineEdit* level = nullptr;       // Ed_VL, Ed_VR: dB
+  QLabel* decibels = nullptr;       // Label7, Label9 "[dB]"
+  QFrame* harmonicPanel = nullptr;  // Pl_LSIN, Pl_RSIN: shown for the sine only
+  // Harmonic k = 1..10 at index k - 1: Sb_VLSin, Sb_VLSin2 ... Sb_VLSin10; Sb_VRSin ... Sb_VRSin10.
+  std::array<QScrollBar*, kHarmonicCount> sliders{};
+  std::array<QLabel*, kHarmonicCount> sliderCaptions{};  // "基本波", "第2高調波" ... "第10高調波"
+
+  QPushButton* Step(FrequencyStep step) const { return steps[static_cast<size_t>(step)]; }
+  QRadioButton* Wave(TWaveKind kind) const { return waves[kind]; }
+};
+
 class TSorvelMain : public QWidget, public PreviewSource, public PanelControls {
   Q_OBJECT
 
@@ -49,8 +76,8 @@ class TSorvelMain : public QWidget, public PreviewSource, public PanelControls {
   const ToneSettings& PreviewSettings() const override { return tone_.settings; }
   bool PreviewStereo() const override;
 
-  // The ten harmonic sliders of channel c, k = 1..10.
-  std::array<QScrollBar*, kHarmonicCount> HarmonicSliders(Channel c) const;
+  // The controls of channel c's panel.
+  const ChannelControls& Controls(Channel c) const { return channels_[c]; }
 
   // PanelControls: the shared commands read the widgets and show their changes here. Setting a
   // control through them fires none of the window's handlers; the commands decide which to run.
@@ -91,19 +118,9 @@ class TSorvelMain : public QWidget, public PreviewSource, public PanelControls {
   void SetSB();          // levels and harmonic weights of both channels from the controls
   void Bt_LtoRClick();   // copies the left channel's controls to the right
   void Bt_RtoLClick();   // copies the right channel's controls to the left
-  // Frequency steps of the left channel ("♯", "♭", "/2", "*2", "+1", "-1") and of the right one.
-  void Button4Click();
-  void Button5Click();
-  void Button9Click();
-  void Button10Click();
-  void Button13Click();
-  void Button14Click();
-  void Button6Click();
-  void Button7Click();
-  void Button11Click();
-  void Button12Click();
-  void Button15Click();
-  void Button16Click();
+  // The twelve step handlers, Button4Click to Button16Click: one frequency step of channel c, as
+  // the button of that channel and step (ChannelControls::steps) fires it.
+  void StepClick(Channel c, FrequencyStep step);
 
   // Builds the image if a setting changed since the last build; an error box tells when the
   // machine refused the build. Returns whether the current image is the one the settings ask for.
@@ -114,7 +131,8 @@ class TSorvelMain : public QWidget, public PreviewSource, public PanelControls {
   // The web page "WEB" opens: the page installed with the program, or the configured host's.
   static QUrl WebPage();
 
-  // The controls; each one's objectName is its member name. Owned by the window.
+  // The controls of the top row and the middle column; each one's objectName is its member name.
+  // The channel panels' controls are in Controls(c). Owned by the window.
   // Top row.
   QGroupBox* GroupBox4 = nullptr;  // "再生時間"
   QComboBox* CB_PlayTime = nullptr;
@@ -138,64 +156,6 @@ class TSorvelMain : public QWidget, public PreviewSource, public PanelControls {
   QPushButton* Button3 = nullptr;   // "終了"
   QPushButton* Button17 = nullptr;  // "WEB"
 
-  // Left channel panel.
-  QFrame* Pl_L = nullptr;
-  QLabel* Label1 = nullptr;  // "L"
-  QLineEdit* Ed_FreqL = nullptr;
-  QLabel* Label2 = nullptr;         // "[Hz]"
-  QPushButton* Button13 = nullptr;  // "+1"
-  QPushButton* Button14 = nullptr;  // "-1"
-  QPushButton* Button4 = nullptr;   // "♯"
-  QPushButton* Button5 = nullptr;   // "♭"
-  QPushButton* Button10 = nullptr;  // "*2"
-  QPushButton* Button9 = nullptr;   // "/2"
-  QRadioButton* Rb_LSIN = nullptr;
-  QRadioButton* Rb_LNOK = nullptr;
-  QRadioButton* Rb_LTRI = nullptr;
-  QRadioButton* Rb_LREC = nullptr;
-  QLineEdit* Ed_VL = nullptr;
-  QLabel* Label7 = nullptr;  // "[dB]"
-  QFrame* Pl_LSIN = nullptr;
-  QScrollBar* Sb_VLSin = nullptr;
-  QScrollBar* Sb_VLSin2 = nullptr;
-  QScrollBar* Sb_VLSin3 = nullptr;
-  QScrollBar* Sb_VLSin4 = nullptr;
-  QScrollBar* Sb_VLSin5 = nullptr;
-  QScrollBar* Sb_VLSin6 = nullptr;
-  QScrollBar* Sb_VLSin7 = nullptr;
-  QScrollBar* Sb_VLSin8 = nullptr;
-  QScrollBar* Sb_VLSin9 = nullptr;
-  QScrollBar* Sb_VLSin10 = nullptr;
-
-  // Right channel panel.
-  QFrame* Pl_R = nullptr;
-  QLabel* Label3 = nullptr;  // "R"
-  QLineEdit* Ed_FreqR = nullptr;
-  QLabel* Label4 = nullptr;         // "[Hz]"
-  QPushButton* Button16 = nullptr;  // "+1"
-  QPushButton* Button15 = nullptr;  // "-1"
-  QPushButton* Button6 = nullptr;   // "♯"
-  QPushButton* Button7 = nullptr;   // "♭"
-  QPushButton* Button12 = nullptr;  // "*2"
-  QPushButton* Button11 = nullptr;  // "/2"
-  QRadioButton* Rb_RSIN = nullptr;
-  QRadioButton* Rb_RNOK = nullptr;
-  QRadioButton* Rb_RTRI = nullptr;
-  QRadioButton* Rb_RREC = nullptr;
-  QLineEdit* Ed_VR = nullptr;
-  QLabel* Label9 = nullptr;  // "[dB]"
-  QFrame* Pl_RSIN = nullptr;
-  QScrollBar* Sb_VRSin = nullptr;
-  QScrollBar* Sb_VRSin2 = nullptr;
-  QScrollBar* Sb_VRSin3 = nullptr;
-  QScrollBar* Sb_VRSin4 = nullptr;
-  QScrollBar* Sb_VRSin5 = nullptr;
-  QScrollBar* Sb_VRSin6 = nullptr;
-  QScrollBar* Sb_VRSin7 = nullptr;
-  QScrollBar* Sb_VRSin8 = nullptr;
-  QScrollBar* Sb_VRSin9 = nullptr;
-  QScrollBar* Sb_VRSin10 = nullptr;
-
  private:
   // Layout (SorvelMainLayout.cpp): creates every control in its initial state.
   void BuildLayout();
@@ -203,11 +163,12 @@ class TSorvelMain : public QWidget, public PreviewSource, public PanelControls {
   void BuildTopRow();
   void BuildCommandColumn();
   void BuildChannelPanels();
+  void BuildChannelPanel(Channel c);
   void SetKeyboardOrder();
 
   void ConnectHandlers();
-  void ConnectStepButtons();
-  void ConnectWaveButtons();
+  // The handlers of one channel panel's controls.
+  void ConnectChannel(Channel c);
   // Runs `handler` when `radio` becomes checked by a person.
   void OnChecked(QRadioButton* radio, void (TSorvelMain::*handler)());
   // Connects a widget's change signal to `handler`, which then runs for a person's changes only:
@@ -215,11 +176,10 @@ class TSorvelMain : public QWidget, public PreviewSource, public PanelControls {
   template <class Sender, class Signal>
   void OnPersonChange(Sender* sender, Signal signal, void (TSorvelMain::*handler)());
   void ShowBuildError(const BuildFailure& failure);
-  std::array<QRadioButton*, 4> WaveRadios(Channel c) const;  // sine, triangle, sawtooth, rectangle
-  QLineEdit* FrequencyField(Channel c) const { return c == kLeft ? Ed_FreqL : Ed_FreqR; }
-  QLineEdit* LevelField(Channel c) const { return c == kLeft ? Ed_VL : Ed_VR; }
   // SaveDialog1, created on first use so that start-up does not pay for it.
   QFileDialog& SaveDialog();
+
+  std::array<ChannelControls, kChannelCount> channels_;
   ToneState tone_;
   PanelCommands commands_{tone_, *this};
   ImageRenderer render_ = RenderFast;

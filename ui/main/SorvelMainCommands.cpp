@@ -56,14 +56,21 @@ void TSorvelMain::ConnectHandlers() {
   connect(Bt_RtoL, &QPushButton::clicked, this, &TSorvelMain::Bt_RtoLClick);
   OnChecked(Rb_Ch1, &TSorvelMain::Rb_Ch1Click);
   OnChecked(Rb_Ch2, &TSorvelMain::Rb_Ch2Click);
-  ConnectWaveButtons();
-  for (Channel c : {kLeft, kRight}) {
-    for (QScrollBar* slider : HarmonicSliders(c)) {
-      OnPersonChange(slider, &QScrollBar::valueChanged, &TSorvelMain::SetSB);
-    }
-    OnPersonChange(LevelField(c), &QLineEdit::textChanged, &TSorvelMain::SetSB);
+  for (Channel c : {kLeft, kRight}) ConnectChannel(c);
+}
+
+void TSorvelMain::ConnectChannel(Channel c) {
+  const ChannelControls& controls = Controls(c);
+  for (QRadioButton* radio : controls.waves) OnChecked(radio, &TSorvelMain::SetRB);
+  for (QScrollBar* slider : controls.sliders) {
+    OnPersonChange(slider, &QScrollBar::valueChanged, &TSorvelMain::SetSB);
   }
-  ConnectStepButtons();
+  OnPersonChange(controls.level, &QLineEdit::textChanged, &TSorvelMain::SetSB);
+  for (size_t i = 0; i < controls.steps.size(); ++i) {
+    const auto step = static_cast<FrequencyStep>(i);
+    connect(controls.steps[i], &QPushButton::clicked, this,
+            [this, c, step] { StepClick(c, step); });
+  }
 }
 
 template <class Sender, class Signal>
@@ -77,29 +84,6 @@ void TSorvelMain::OnChecked(QRadioButton* radio, void (TSorvelMain::*handler)())
   connect(radio, &QRadioButton::toggled, this, [this, handler](bool checked) {
     if (checked && !settingFromCommands_) (this->*handler)();
   });
-}
-
-void TSorvelMain::ConnectWaveButtons() {
-  for (Channel c : {kLeft, kRight}) {
-    for (QRadioButton* radio : WaveRadios(c)) OnChecked(radio, &TSorvelMain::SetRB);
-  }
-}
-
-void TSorvelMain::ConnectStepButtons() {
-  const std::pair<QPushButton*, void (TSorvelMain::*)()> steps[] = {
-      {Button13, &TSorvelMain::Button13Click}, {Button14, &TSorvelMain::Button14Click},
-      {Button4, &TSorvelMain::Button4Click},   {Button5, &TSorvelMain::Button5Click},
-      {Button10, &TSorvelMain::Button10Click}, {Button9, &TSorvelMain::Button9Click},
-      {Button16, &TSorvelMain::Button16Click}, {Button15, &TSorvelMain::Button15Click},
-      {Button6, &TSorvelMain::Button6Click},   {Button7, &TSorvelMain::Button7Click},
-      {Button12, &TSorvelMain::Button12Click}, {Button11, &TSorvelMain::Button11Click},
-  };
-  for (const auto& [button, handler] : steps) connect(button, &QPushButton::clicked, this, handler);
-}
-
-std::array<QRadioButton*, 4> TSorvelMain::WaveRadios(Channel c) const {
-  if (c == kLeft) return {Rb_LSIN, Rb_LTRI, Rb_LNOK, Rb_LREC};
-  return {Rb_RSIN, Rb_RTRI, Rb_RNOK, Rb_RREC};
 }
 
 // Play, save, exit, web.
@@ -204,41 +188,8 @@ void TSorvelMain::Bt_RtoLClick() {
   commands_.Bt_RtoLClick();
 }
 
-void TSorvelMain::Button13Click() {
-  commands_.Step(kLeft, FrequencyStep::kPlusOne);
-}
-void TSorvelMain::Button14Click() {
-  commands_.Step(kLeft, FrequencyStep::kMinusOne);
-}
-void TSorvelMain::Button4Click() {
-  commands_.Step(kLeft, FrequencyStep::kSharp);
-}
-void TSorvelMain::Button5Click() {
-  commands_.Step(kLeft, FrequencyStep::kFlat);
-}
-void TSorvelMain::Button10Click() {
-  commands_.Step(kLeft, FrequencyStep::kDouble);
-}
-void TSorvelMain::Button9Click() {
-  commands_.Step(kLeft, FrequencyStep::kHalve);
-}
-void TSorvelMain::Button16Click() {
-  commands_.Step(kRight, FrequencyStep::kPlusOne);
-}
-void TSorvelMain::Button15Click() {
-  commands_.Step(kRight, FrequencyStep::kMinusOne);
-}
-void TSorvelMain::Button6Click() {
-  commands_.Step(kRight, FrequencyStep::kSharp);
-}
-void TSorvelMain::Button7Click() {
-  commands_.Step(kRight, FrequencyStep::kFlat);
-}
-void TSorvelMain::Button12Click() {
-  commands_.Step(kRight, FrequencyStep::kDouble);
-}
-void TSorvelMain::Button11Click() {
-  commands_.Step(kRight, FrequencyStep::kHalve);
+void TSorvelMain::StepClick(Channel c, FrequencyStep step) {
+  commands_.Step(c, step);
 }
 
 // The controls as the shared commands see them.
@@ -249,52 +200,51 @@ char TSorvelMain::DecimalSeparator() const {
 }
 
 std::string TSorvelMain::FrequencyText(Channel c) const {
-  return FrequencyField(c)->text().toStdString();
+  return Controls(c).frequency->text().toStdString();
 }
 
 void TSorvelMain::SetFrequencyText(Channel c, const std::string& text) {
   QuietChange quiet(settingFromCommands_);
-  FrequencyField(c)->setText(ToQt(text));
+  Controls(c).frequency->setText(ToQt(text));
 }
 
 std::string TSorvelMain::LevelText(Channel c) const {
-  return LevelField(c)->text().toStdString();
+  return Controls(c).level->text().toStdString();
 }
 
 void TSorvelMain::SetLevelText(Channel c, const std::string& text) {
   QuietChange quiet(settingFromCommands_);
-  LevelField(c)->setText(ToQt(text));
+  Controls(c).level->setText(ToQt(text));
 }
 
 SliderPositions TSorvelMain::Sliders(Channel c) const {
   SliderPositions positions{};
-  const auto sliders = HarmonicSliders(c);
-  for (int k = 0; k < kHarmonicCount; ++k) positions[k] = sliders[k]->value();
+  for (int k = 0; k < kHarmonicCount; ++k) positions[k] = Controls(c).sliders[k]->value();
   return positions;
 }
 
 void TSorvelMain::SetSlider(Channel c, int k, int position) {
   QuietChange quiet(settingFromCommands_);
-  HarmonicSliders(c)[k]->setValue(position);
+  Controls(c).sliders[k]->setValue(position);
 }
 
 sorvel::WaveButtons TSorvelMain::WaveButtonStates(Channel c) const {
-  const auto radios = WaveRadios(c);
-  return {radios[0]->isChecked(), radios[1]->isChecked(), radios[2]->isChecked(),
-          radios[3]->isChecked()};
+  const ChannelControls& controls = Controls(c);
+  return {controls.Wave(wkSin)->isChecked(), controls.Wave(wkTri)->isChecked(),
+          controls.Wave(wkNok)->isChecked(), controls.Wave(wkRec)->isChecked()};
 }
 
 void TSorvelMain::CheckWaveButton(Channel c, TWaveKind kind) {
   QuietChange quiet(settingFromCommands_);
-  WaveRadios(c)[kind]->setChecked(true);  // auto-exclusive: the channel's others uncheck
+  Controls(c).Wave(kind)->setChecked(true);  // auto-exclusive: the channel's others uncheck
 }
 
 void TSorvelMain::SetHarmonicPanelVisible(Channel c, bool visible) {
-  (c == kLeft ? Pl_LSIN : Pl_RSIN)->setVisible(visible);
+  Controls(c).harmonicPanel->setVisible(visible);
 }
 
 void TSorvelMain::SetRightChannelVisible(bool visible) {
-  Pl_R->setVisible(visible);
+  Controls(kRight).panel->setVisible(visible);
   Bt_RtoL->setVisible(visible);
   Bt_LtoR->setVisible(visible);
 }

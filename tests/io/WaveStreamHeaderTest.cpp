@@ -1,23 +1,17 @@
 // SPDX-License-Identifier: MIT
-// The player's side of a WAV stream: its header read as it arrives (every header the renderer
-// writes, and the other common layouts of the same formats), and the buffer between the pipe and
-// the server, which holds a fixed amount and hands the server whole frames only.
+// WAV headers read as a stream arrives: every header the writer makes, read back to its format,
+// and the other common layouts of the same formats.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "audio/pulse/StreamFeed.h"
-#include "audio/pulse/WaveStreamHeader.h"
 #include "io/WaveHeader.h"
-#include "synth/testsignal/SignalRenderer.h"
-#include "synth/testsignal/TestSignal.h"
-#include "tests/audio/AudioTestImages.h"
+#include "io/WaveImage.h"
 
 namespace sorvel {
 namespace {
@@ -30,22 +24,6 @@ HeaderStatus ReadByteByByte(const std::vector<uint8_t>& stream, WaveStreamHeader
     if (status != HeaderStatus::kNeedMore) return status;
   }
   return HeaderStatus::kNeedMore;
-}
-
-PcmCoding CodingOf(SampleEncoding encoding) {
-  switch (encoding) {
-    case SampleEncoding::kUnsigned8:
-      return PcmCoding::kUnsigned8;
-    case SampleEncoding::kSigned16:
-      return PcmCoding::kSigned16;
-    case SampleEncoding::kSigned24:
-      return PcmCoding::kSigned24;
-    case SampleEncoding::kSigned32:
-      return PcmCoding::kSigned32;
-    case SampleEncoding::kFloat32:
-      return PcmCoding::kFloat32;
-  }
-  return PcmCoding::kSigned16;
 }
 
 TEST(WaveStreamHeader, ReadsEveryHeaderTheRendererWrites) {
@@ -63,8 +41,7 @@ TEST(WaveStreamHeader, ReadsEveryHeaderTheRendererWrites) {
         SCOPED_TRACE(testing::Message() << "encoding " << static_cast<int>(encoding) << ", "
                                         << channels << " ch, " << rate << " Hz");
         ASSERT_EQ(ReadByteByByte(stream, header), HeaderStatus::kComplete);
-        EXPECT_EQ(header.layout,
-                  (PcmLayout{static_cast<uint32_t>(rate), channels, CodingOf(encoding)}));
+        EXPECT_EQ(header.format, format);  // the writer's format, length included
         EXPECT_EQ(header.headerBytes, headerBytes);
         EXPECT_EQ(header.dataBytes, DataBytes(format));
       }
@@ -73,11 +50,12 @@ TEST(WaveStreamHeader, ReadsEveryHeaderTheRendererWrites) {
 }
 
 TEST(WaveStreamHeader, ReadsTheWindowsImageHeader) {
-  const auto image = test::ImageOf(2, 1, 22050, {1, 2, 3, 4});
-  const std::vector<uint8_t> stream(image->bytes().begin(), image->bytes().end());
+  WaveImage image(WaveFormat{2, 1, 22050, 2});
+  for (int sample : {1, 2, 3, 4}) image.Append8(sample);
+  const std::vector<uint8_t> stream(image.bytes().begin(), image.bytes().end());
   WaveStreamHeader header;
   ASSERT_EQ(ReadByteByByte(stream, header), HeaderStatus::kComplete);
-  EXPECT_EQ(header.layout, (PcmLayout{22050, 2, PcmCoding::kUnsigned8}));
+  EXPECT_EQ(header.format, (StreamFormat{22050, 2, SampleEncoding::kUnsigned8, 2}));
   EXPECT_EQ(header.headerBytes, 44u);
   EXPECT_EQ(header.dataBytes, 4u);
 }
@@ -125,7 +103,7 @@ struct HeaderCase {
   std::string name;
   std::vector<uint8_t> bytes;
   HeaderStatus status;
-  PcmLayout layout{};
+  StreamFormat format{};
   size_t headerBytes = 0;
   std::optional<uint64_t> dataBytes;
 };
@@ -147,14 +125,14 @@ std::vector<HeaderCase> HeaderCases() {
                        .U32(400)
                        .Get(),
                    HeaderStatus::kComplete,
-                   {96000, 1, PcmCoding::kFloat32},
+                   {96000, 1, SampleEncoding::kFloat32, 100},
                    12 + 24 + 12 + 12 + 8,
                    400});
   // A writer that cannot seek back marks the data's size unknown: play to the end of the input.
   cases.push_back({"unknown data size",
                    Header::Riff().Fmt(1, 2, 48000, 24, 6).Tag("data").U32(0xFFFFFFFF).Get(),
                    HeaderStatus::kComplete,
-                   {48000, 2, PcmCoding::kSigned24},
+                   {48000, 2, SampleEncoding::kSigned24, -1},
                    44,
                    std::nullopt});
   // Extensible with fewer valid bits than the container: played as its container.
@@ -177,7 +155,7 @@ std::vector<HeaderCase> HeaderCases() {
                        .U32(600)
                        .Get(),
                    HeaderStatus::kComplete,
-                   {44100, 2, PcmCoding::kSigned24},
+                   {44100, 2, SampleEncoding::kSigned24, 100},
                    68,
                    600});
   const auto refused = [&](std::string name, std::vector<uint8_t> bytes) {
@@ -227,74 +205,10 @@ TEST(WaveStreamHeader, OtherWritersLayoutsAndRefusals) {
     WaveStreamHeader header;
     ASSERT_EQ(ReadByteByByte(c.bytes, header), c.status);
     if (c.status != HeaderStatus::kComplete) continue;
-    EXPECT_EQ(header.layout, c.layout);
+    EXPECT_EQ(header.format, c.format);
     EXPECT_EQ(header.headerBytes, c.headerBytes);
     EXPECT_EQ(header.dataBytes, c.dataBytes);
   }
-}
-
-// Reads everything the feed holds in pieces of `piece` bytes.
-std::vector<uint8_t> Drain(StreamFeed& feed, size_t piece) {
-  std::vector<uint8_t> out;
-  std::vector<uint8_t> buffer(piece);
-  while (size_t n = feed.Read(buffer)) {
-    EXPECT_EQ(n % FrameBytes(feed.Layout()), 0u) << "a piece ends inside a frame";
-    out.insert(out.end(), buffer.begin(), buffer.begin() + static_cast<ptrdiff_t>(n));
-  }
-  return out;
-}
-
-TEST(StreamFeed, PassesWideFormatsThroughWholeFramesAtATime) {
-  // 24-bit stereo, 6 bytes a frame; pushed in pieces of 7 and read in pieces of 11 around a
-  // buffer of 20 bytes, so both ends wrap and cut frames everywhere.
-  const PcmLayout layout{48000, 2, PcmCoding::kSigned24};
-  std::vector<uint8_t> sent(6 * 50);
-  for (size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<uint8_t>(i * 37 + 11);
-  StreamFeed feed(layout, 20);
-  EXPECT_EQ(feed.Layout(), layout);
-  std::vector<uint8_t> received;
-  std::span<const uint8_t> left(sent);
-  while (!left.empty()) {
-    const size_t taken = feed.Push(left.first(std::min<size_t>(7, left.size())));
-    left = left.subspan(taken);
-    EXPECT_LE(feed.ReadyBytes(), 18u);  // never more than the buffer's whole frames
-    if (taken == 0) {
-      const std::vector<uint8_t> piece = Drain(feed, 11);
-      ASSERT_FALSE(piece.empty()) << "full, yet nothing to read";
-      received.insert(received.end(), piece.begin(), piece.end());
-    }
-  }
-  EXPECT_FALSE(feed.Done());
-  feed.Close();
-  const std::vector<uint8_t> rest = Drain(feed, 11);
-  received.insert(received.end(), rest.begin(), rest.end());
-  EXPECT_EQ(received, sent);
-  EXPECT_TRUE(feed.Done());
-}
-
-TEST(StreamFeed, Widens8BitAndDropsAPieceOfAFrameAtTheEnd) {
-  StreamFeed feed({22050, 2, PcmCoding::kUnsigned8}, 64);
-  EXPECT_EQ(feed.Layout(), (PcmLayout{22050, 2, PcmCoding::kSigned16}));
-  const uint8_t sent[] = {0, 128, 255, 127, 1};  // two frames and half of a third
-  EXPECT_EQ(feed.Push(sent), 5u);
-  EXPECT_EQ(feed.ReadyBytes(), 8u);
-  feed.Close();
-  const std::vector<uint8_t> out = Drain(feed, 64);
-  const std::vector<uint8_t> expected = {0x00, 0x80, 0x00, 0x00, 0x00, 0x7F, 0x00, 0xFF};
-  EXPECT_EQ(out, expected);  // -32768, 0, 32512, -256, little-endian
-  EXPECT_TRUE(feed.Done());
-}
-
-TEST(StreamFeed, ReleaseLetsGoAndTakesNothingMore) {
-  StreamFeed feed({44100, 1, PcmCoding::kFloat32}, 1 << 16);
-  const std::vector<uint8_t> bytes(4000, 1);
-  EXPECT_EQ(feed.Push(bytes), 4000u);
-  feed.Release();
-  EXPECT_TRUE(feed.Done());
-  EXPECT_EQ(feed.ReadyBytes(), 0u);
-  EXPECT_EQ(feed.Push(bytes), 0u);
-  uint8_t out[16];
-  EXPECT_EQ(feed.Read(out), 0u);
 }
 
 }  // namespace
