@@ -4,12 +4,15 @@
 # tests, benchmarks and fuzz targets stay out and their dependencies are never looked for), the
 # hardening flags of dpkg-buildflags, SOURCE_DATE_EPOCH from the last commit. The package is built
 # twice from one copy of the source into two fresh build folders at different paths, and the two
-# .deb files must be bit-identical; lintian must report no error and no warning.
-# Leaves the package in build/package. Usage: scripts/build-deb.sh
+# .deb files must be bit-identical; lintian must report no error and no warning. The package is
+# then unpacked and checked as installed (tests/packaging/install_test.sh): its files, and its
+# renderer's image against REFERENCE_BUILD's sorvel-render (default: the package's own build).
+# Leaves the package in build/package. Usage: scripts/build-deb.sh [REFERENCE_BUILD]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
 jobs=$(nproc)
+reference=${1:-build/package}
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
@@ -18,7 +21,16 @@ fi
 export SOURCE_DATE_EPOCH
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/sorvel-deb.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+lintian_pid=
+# On any exit: lintian, if it still runs, is ended by its id before its folder goes.
+cleanup() {
+  if [ -n "$lintian_pid" ]; then
+    kill "$lintian_pid" 2>/dev/null || true
+    wait "$lintian_pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
 
 # Copies the source tree (without build folders and history) to $1.
 copy_source() {
@@ -56,10 +68,13 @@ done
 echo "$deb_a"
 dpkg-deb --info "$deb_a" | sed -n '/ Package:/,$p'
 
-echo "== lintian"
-lintian --tag-display-limit 0 --info "$deb_a" | tee "$work/lintian.txt"
-! grep -q '^[EW]: ' "$work/lintian.txt" || fail "lintian reports errors or warnings"
-echo "lintian: no errors, no warnings"
+# lintian works on one core for a minute: it runs beside the checks and the second build.
+lintian --tag-display-limit 0 --info "$deb_a" >"$work/lintian.txt" 2>&1 &
+lintian_pid=$!
+
+echo "== the package unpacked, checked as installed, its renderer against $reference's"
+dpkg-deb -x "$deb_a" "$work/installed"
+tests/packaging/install_test.sh "$work/installed" "$reference/cli/sorvel-render"
 
 echo "== reproducible: the same package again in $work/other-place/build-elsewhere"
 deb_b=$(build_package "$work/src" "$work/other-place/build-elsewhere")
@@ -70,3 +85,12 @@ if ! cmp "$deb_a" "$deb_b"; then
   fail "two builds of the package differ"
 fi
 echo "reproducible: $(basename "$deb_a") is bit-identical from both places ($(sha256sum <"$deb_a" | cut -c1-16))"
+
+echo "== lintian"
+status=0
+wait "$lintian_pid" || status=$?
+lintian_pid=
+[ "$status" -eq 0 ] || { cat "$work/lintian.txt"; fail "lintian failed (status $status)"; }
+cat "$work/lintian.txt"
+! grep -q '^[EW]: ' "$work/lintian.txt" || fail "lintian reports errors or warnings"
+echo "lintian: no errors, no warnings"

@@ -11,7 +11,7 @@ target=${1:?usage: scripts/fuzz.sh number_text|tone|render_options|signal SECOND
 seconds=${2:?usage: scripts/fuzz.sh number_text|tone|render_options|signal SECONDS}
 [ -d "fuzz/corpus/$target" ] || { echo "no such fuzz target: $target" >&2; exit 2; }
 
-scripts/install-deps.sh
+scripts/install-deps.sh build test
 cmake --preset fuzz >/dev/null
 cmake --build build/fuzz -j"$(nproc)" --target "fuzz_$target"
 

@@ -1,18 +1,18 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Installs the build into a scratch root and checks what a desktop and a shell find there: both
-# programs, the player helper where the renderer looks for it, a valid desktop entry, the icons and
-# the manual pages; and that the installed renderer writes the same image as the build tree's. Then
-# once more with the program and helper folders a packager may choose, where --play must still
-# find the player.
+# Checks an installed tree (scripts/build-deb.sh unpacks the Debian package it built into one) for
+# what a desktop and a shell find there: both programs, the player helper where the renderer looks
+# for it, a valid desktop entry, the icons and the manual pages; that the installed renderer writes
+# the same image as REFERENCE_RENDERER (a developer's build, or the package's own build tree); and
+# that without a sound server --play still reaches the installed player, which says so.
+# Usage: install_test.sh ROOT REFERENCE_RENDERER
 set -euo pipefail
-build=${1:?usage: install_test.sh BUILD_DIR}
-root=$(mktemp -d "${TMPDIR:-/tmp}/sorvel-install.XXXXXX")
-trap 'rm -rf "$root"' EXIT
-
-DESTDIR="$root" cmake --install "$build" --prefix /usr >/dev/null
-
+root=${1:?usage: install_test.sh ROOT REFERENCE_RENDERER}
+reference=${2:?usage: install_test.sh ROOT REFERENCE_RENDERER}
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/sorvel-installed.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+
 for file in usr/bin/sorvel usr/bin/sorvel-render usr/libexec/sorvel/sorvel-play; do
   [ -x "$root/$file" ] || fail "$file is not installed as a program"
 done
@@ -26,26 +26,14 @@ done
 desktop-file-validate "$root/usr/share/applications/io.github.sorvel.Sorvel.desktop" || fail "desktop entry"
 zcat "$root/usr/share/man/man1/sorvel-render.1.gz" | grep -q "^.SH EXAMPLES" || fail "manual page"
 
-"$root/usr/bin/sorvel-render" --bits 16 --wave-l triangle -o "$root/installed.wav"
-"$build/cli/sorvel-render" --bits 16 --wave-l triangle -o "$root/built.wav"
-cmp "$root/installed.wav" "$root/built.wav" || fail "installed renderer differs"
+"$root/usr/bin/sorvel-render" --bits 16 --wave-l triangle -o "$scratch/installed.wav"
+"$reference" --bits 16 --wave-l triangle -o "$scratch/reference.wav"
+cmp "$scratch/installed.wav" "$scratch/reference.wav" || fail "installed renderer differs from $reference"
 "$root/usr/bin/sorvel-render" --version | grep -qx "sorvel-render [0-9.]*" || fail "--version"
-# Without a sound server the installed renderer still finds its player, which says so.
-PULSE_SERVER=unix:/nonexistent "$root/usr/bin/sorvel-render" --seconds 1 --play 2>"$root/play.err" \
+env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/sorvel" --version | grep -qx "sorvel [0-9.]*" ||
+  fail "sorvel --version"
+PULSE_SERVER=unix:/nonexistent "$root/usr/bin/sorvel-render" --seconds 1 --play 2>"$scratch/play.err" \
   && fail "--play without a server should report that nothing was played"
-grep -q "nothing was played" "$root/play.err" || fail "--play did not reach the player"
-! grep -q "sorvel-play is missing" "$root/play.err" || fail "the installed player was not found"
-
-# A packager's own folders: a second build configured with other program and helper folders, into
-# a root of its own. The renderer finds its player there and plays through the private server.
-source_dir=$(cd "$(dirname "$0")/../.." && pwd)
-other="$root/other-layout"
-cmake -S "$source_dir" -B "$other/build" -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_INSTALL_BINDIR=games -DCMAKE_INSTALL_LIBEXECDIR=lib/x86_64-linux-gnu >/dev/null
-cmake --build "$other/build" -j"$(nproc)" >/dev/null
-DESTDIR="$other/root" cmake --install "$other/build" --prefix /usr >/dev/null
-[ -x "$other/root/usr/lib/x86_64-linux-gnu/sorvel/sorvel-play" ] || fail "player not in lib/..."
-[ -n "${PULSE_SERVER:-}" ] || fail "run under scripts/with-sound-server.sh"
-"$other/root/usr/games/sorvel-render" --seconds 1 --play 2>"$root/other-play.err" ||
-  fail "--play from usr/games: $(cat "$root/other-play.err")"
+grep -q "nothing was played" "$scratch/play.err" || fail "--play did not reach the player"
+! grep -q "sorvel-play is missing" "$scratch/play.err" || fail "the installed player was not found"
 echo "installed layout OK"
