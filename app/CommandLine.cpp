@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/CommandLine.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace sorvel {
@@ -16,6 +17,39 @@ void PrintHelp(std::ostream& out) {
          "\n  --help     show this text and exit"
          "\n  --version  show the version and exit\n"
          "\nQt's own options (-platform NAME, -style NAME, ...) are passed to Qt.\n";
+}
+
+std::optional<int> RefuseArgument(std::string_view argument, std::ostream& err) {
+  err << "sorvel: unexpected argument \"" << argument << "\"\n"
+      << kUsage << "Run sorvel --help for more information.\n";
+  return kUsageStatus;
+}
+
+// The options Qt 6 takes out of the command line itself, each written with one dash or two:
+// QGuiApplication's and QApplication's, and those of the X11 platform (which the others leave).
+constexpr std::string_view kQtOptionsWithValue[] = {
+    "platform",     "platformpluginpath", "platformtheme", "plugin",        "qwindowgeometry",
+    "qwindowtitle", "qwindowicon",        "session",       "qmljsdebugger", "style",
+    "stylesheet"};
+constexpr std::string_view kX11OptionsWithValue[] = {"display",  "name",  "visual",
+                                                     "geometry", "title", "icon"};
+constexpr std::string_view kQtFlags[] = {"reverse", "testability", "widgetcount", "qdevel",
+                                         "qdebug",  "nograb",      "dograb"};
+constexpr std::string_view kQtOptionsWithEquals[] = {"qmljsdebugger=", "style=", "stylesheet="};
+
+// The option's name without its one or two dashes; empty when it is no option.
+std::string_view OptionName(std::string_view argument) {
+  if (argument.starts_with("--")) return argument.substr(2);
+  if (argument.starts_with("-")) return argument.substr(1);
+  return {};
+}
+
+bool OneOf(std::string_view name, std::span<const std::string_view> names) {
+  return std::ranges::find(names, name) != names.end();
+}
+
+bool HasPrefixIn(std::string_view name, std::span<const std::string_view> prefixes) {
+  return std::ranges::any_of(prefixes, [name](std::string_view p) { return name.starts_with(p); });
 }
 
 }  // namespace
@@ -34,11 +68,21 @@ std::optional<int> AnswerInformationOptions(std::span<char* const> arguments, st
   return std::nullopt;
 }
 
+std::optional<int> RefuseUnknownArguments(std::span<char* const> arguments, std::ostream& err) {
+  for (size_t i = 1; i < arguments.size(); ++i) {
+    const std::string_view name = OptionName(arguments[i]);
+    if (OneOf(name, kQtOptionsWithValue) || OneOf(name, kX11OptionsWithValue)) {
+      ++i;  // its value, whatever it looks like
+    } else if (!OneOf(name, kQtFlags) && !HasPrefixIn(name, kQtOptionsWithEquals)) {
+      return RefuseArgument(arguments[i], err);
+    }
+  }
+  return std::nullopt;
+}
+
 std::optional<int> RefuseLeftoverArguments(std::span<char* const> arguments, std::ostream& err) {
   if (arguments.size() <= 1) return std::nullopt;
-  err << "sorvel: unexpected argument \"" << arguments[1] << "\"\n"
-      << kUsage << "Run sorvel --help for more information.\n";
-  return kUsageStatus;
+  return RefuseArgument(arguments[1], err);
 }
 
 }  // namespace sorvel

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The window takes no arguments. It answers --help and --version (before any display is opened, so
-// both work on a text console) and refuses anything else with a short usage; Qt's own options
-// (-platform NAME, -style NAME, ...) are taken by QApplication before the check.
+// The window takes no arguments. It answers --help and --version and refuses anything else with a
+// short usage, all before any display is opened, so that each works on a text console. Qt's own
+// options (-platform NAME, -style NAME, ...) are left for QApplication.
 
 #include <optional>
 #include <ostream>
@@ -15,8 +15,13 @@ inline constexpr int kUsageStatus = 2;
 // The exit status once --help or --version has been answered on `out`; nullopt otherwise.
 std::optional<int> AnswerInformationOptions(std::span<char* const> arguments, std::ostream& out);
 
-// After QApplication has taken its own options: kUsageStatus with a usage on `err` when anything
-// besides the program name is left; nullopt when the window may start.
+// Before QApplication: kUsageStatus with a usage on `err` when an argument is not one of Qt's own
+// options or its value; nullopt when the arguments may go to Qt.
+std::optional<int> RefuseUnknownArguments(std::span<char* const> arguments, std::ostream& err);
+
+// After QApplication has taken its own options out of `arguments`: kUsageStatus with a usage on
+// `err` when anything besides the program name is left (an option of a platform that is not the
+// one in use, such as -display on Wayland); nullopt when the window may start.
 std::optional<int> RefuseLeftoverArguments(std::span<char* const> arguments, std::ostream& err);
 
 }  // namespace sorvel

@@ -15,8 +15,11 @@
 #include "ui/main/SorvelMain.h"
 
 int main(int argc, char* argv[]) {
-  if (const auto status = sorvel::AnswerInformationOptions(std::span(argv, argc), std::cout))
-    return *status;
+  const std::span arguments(argv, argc);
+  if (const auto status = sorvel::AnswerInformationOptions(arguments, std::cout)) return *status;
+  // Refused before QApplication opens the display, so that a mistyped option gets its usage on a
+  // text console too.
+  if (const auto status = sorvel::RefuseUnknownArguments(arguments, std::cerr)) return *status;
   // QApplication takes its own options out of argc and argv; the window takes none of its own.
   QApplication app(argc, argv);
   if (const auto status = sorvel::RefuseLeftoverArguments(std::span(argv, argc), std::cerr))

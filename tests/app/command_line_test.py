@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: MIT
 """Both programs answer --help and --version and refuse anything else with a short usage (exit 2).
-The window's answers need no display: they are checked with none at all."""
+The window's answers and refusals need no display: they are checked with none at all."""
 
+import itertools
 import os
 import subprocess
 import unittest
@@ -34,10 +35,11 @@ class CommandLine(unittest.TestCase):
 
     def test_anything_else_is_refused_with_a_short_usage(self):
         cases = [(SORVEL, "--bogus"), (SORVEL, "tone.wav"), (SORVEL, "--help", "--version"),
+                 (SORVEL, "-style", "fusion", "--bogus"), (SORVEL, "--reverse", "-x"),
                  (RENDER, "--bogus"), (RENDER, "extra")]
-        for program, *args in cases:
-            with self.subTest(program=os.path.basename(program), args=args):
-                refused = run(program, *args, display=True)
+        for (program, *args), display in itertools.product(cases, (False, True)):
+            with self.subTest(program=os.path.basename(program), args=args, display=display):
+                refused = run(program, *args, display=display)
                 self.assertEqual(refused.returncode, 2)
                 self.assertEqual(refused.stdout, "")
                 lines = refused.stderr.splitlines()
@@ -45,12 +47,18 @@ class CommandLine(unittest.TestCase):
                 self.assertLessEqual(len(lines), 4, refused.stderr)
 
     def test_qt_options_still_reach_qt(self):
-        # -platform is Qt's own: taken by Qt, it leaves nothing for the window to refuse, so the
-        # window starts (an unknown platform plugin then ends it with Qt's own message instead).
-        started = run(SORVEL, "-platform", "no-such-platform")
-        self.assertNotEqual(started.returncode, 2)
-        self.assertIn("no-such-platform", started.stderr)
-        self.assertNotIn("Usage: ", started.stderr)
+        # Qt's own options, with one dash or two and with their values, are Qt's to take: the
+        # window starts, and without a display (or with an unknown platform plugin) Qt ends it
+        # with its own message instead of a usage.
+        cases = [("-platform", "no-such-platform"), ("-style", "fusion", "--reverse"),
+                 ("--style=fusion",), ("-qwindowtitle", "--bogus"), ("-display", ":99")]
+        for args in cases:
+            with self.subTest(args=args):
+                started = run(SORVEL, *args)
+                self.assertNotEqual(started.returncode, 2, started.stderr)
+                self.assertNotEqual(started.returncode, 0, started.stderr)
+                self.assertNotIn("Usage: ", started.stderr)
+        self.assertIn("no-such-platform", run(SORVEL, "-platform", "no-such-platform").stderr)
 
 
 if __name__ == "__main__":
