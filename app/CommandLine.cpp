@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "ui/main/ApplicationSetup.h"
+
 namespace sorvel {
 namespace {
 
@@ -52,6 +54,10 @@ bool HasPrefixIn(std::string_view name, std::span<const std::string_view> prefix
   return std::ranges::any_of(prefixes, [name](std::string_view p) { return name.starts_with(p); });
 }
 
+// argv's strings for the X11 instance name; pointers Qt leaves in place are recognised by address.
+char gNameOption[] = "-name";
+char gInstanceName[sizeof(ui::kDesktopId)] = {};
+
 }  // namespace
 
 std::optional<int> AnswerInformationOptions(std::span<char* const> arguments, std::ostream& out) {
@@ -80,7 +86,25 @@ std::optional<int> RefuseUnknownArguments(std::span<char* const> arguments, std:
   return std::nullopt;
 }
 
+std::vector<char*> ArgumentsForQt(std::span<char* const> arguments) {
+  std::vector<char*> result(arguments.begin(), arguments.end());
+  const bool named =
+      std::ranges::any_of(arguments.subspan(std::min<size_t>(1, arguments.size())),
+                          [](const char* argument) { return OptionName(argument) == "name"; });
+  if (!named && !result.empty()) {
+    std::ranges::copy(std::string_view(ui::kDesktopId), gInstanceName);
+    result.insert(result.begin() + 1, {gNameOption, gInstanceName});
+  }
+  result.push_back(nullptr);  // argv[argc], as the C runtime gives it
+  return result;
+}
+
 std::optional<int> RefuseLeftoverArguments(std::span<char* const> arguments, std::ostream& err) {
+  // Platforms other than X11 leave the instance name alone; its value then stands where the
+  // program's name stood.
+  if (arguments.size() >= 3 && arguments[1] == gNameOption && arguments[2] == gInstanceName) {
+    arguments = arguments.subspan(2);
+  }
   if (arguments.size() <= 1) return std::nullopt;
   return RefuseArgument(arguments[1], err);
 }

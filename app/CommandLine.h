@@ -7,6 +7,7 @@
 #include <optional>
 #include <ostream>
 #include <span>
+#include <vector>
 
 namespace sorvel {
 
@@ -19,9 +20,14 @@ std::optional<int> AnswerInformationOptions(std::span<char* const> arguments, st
 // options or its value; nullopt when the arguments may go to Qt.
 std::optional<int> RefuseUnknownArguments(std::span<char* const> arguments, std::ostream& err);
 
-// After QApplication has taken its own options out of `arguments`: kUsageStatus with a usage on
-// `err` when anything besides the program name is left (an option of a platform that is not the
-// one in use, such as -display on Wayland); nullopt when the window may start.
+// The arguments to give QApplication: `arguments` with "-name <desktop id>" after the program's
+// name, so that X11 gives the windows' WM_CLASS the desktop entry's id, unless the command line
+// names an instance itself. The pointers are `arguments`' own and two static strings.
+std::vector<char*> ArgumentsForQt(std::span<char* const> arguments);
+
+// After QApplication has taken its own options out of ArgumentsForQt's list: kUsageStatus with a
+// usage on `err` when anything besides the program name is left (an option of a platform that is
+// not the one in use, such as -display on Wayland); nullopt when the window may start.
 std::optional<int> RefuseLeftoverArguments(std::span<char* const> arguments, std::ostream& err);
 
 }  // namespace sorvel

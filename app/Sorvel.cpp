@@ -7,6 +7,7 @@
 
 #include <iostream>
 #include <span>
+#include <vector>
 
 #include "app/CommandLine.h"
 #include "app/StartupProbe.h"
@@ -20,10 +21,14 @@ int main(int argc, char* argv[]) {
   // Refused before QApplication opens the display, so that a mistyped option gets its usage on a
   // text console too.
   if (const auto status = sorvel::RefuseUnknownArguments(arguments, std::cerr)) return *status;
-  // QApplication takes its own options out of argc and argv; the window takes none of its own.
-  QApplication app(argc, argv);
-  if (const auto status = sorvel::RefuseLeftoverArguments(std::span(argv, argc), std::cerr))
+  // QApplication takes its own options out of the list; the window takes none of its own.
+  std::vector<char*> qtArguments = sorvel::ArgumentsForQt(arguments);
+  int qtArgc = static_cast<int>(qtArguments.size()) - 1;
+  QApplication app(qtArgc, qtArguments.data());
+  if (const auto status =
+          sorvel::RefuseLeftoverArguments(std::span(qtArguments.data(), qtArgc), std::cerr)) {
     return *status;
+  }
   sorvel::ui::PrepareApplication(app);
 
   sorvel::ui::TSorvelMain SorvelMain;

@@ -8,7 +8,8 @@
 # The compositor gets a private XDG_RUNTIME_DIR (mode 700) that the command shares, and is ended,
 # by its id, when the command returns; the command's exit status is passed on. Set
 # SORVEL_WESTON_SCALE to give the output a scale (an integer: Wayland scales outputs in whole
-# steps).
+# steps). With SORVEL_WESTON_PROTOCOL=1 the compositor also writes every request its clients send
+# to its log, $XDG_RUNTIME_DIR/weston.log (lines with "[proto]"), for the command to read.
 set -euo pipefail
 
 xwayland=0
@@ -39,6 +40,7 @@ socket=wayland-sorvel
 options=(--backend=headless-backend.so --use-pixman --width=1280 --height=1024
          --socket="$socket" --idle-time=0 --log="$runtime/weston.log")
 [ -n "${SORVEL_WESTON_SCALE:-}" ] && options+=(--scale="$SORVEL_WESTON_SCALE")
+[ "${SORVEL_WESTON_PROTOCOL:-0}" = 1 ] && options+=(--logger-scopes=log,proto)
 [ "$xwayland" -eq 1 ] && options+=(--xwayland)
 
 # No inherited display may leak into the compositor or the command.
