@@ -270,6 +270,25 @@ class KeyboardTest : public QObject {
     QCOMPARE(AccessibleText(widget, QAccessible::Name), name);
   }
 
+  // The preview window and its drawing say in Japanese what they are and what they show.
+  void previewIsDescribed() {
+    Windows w;
+    for (QWidget* part :
+         {static_cast<QWidget*>(&w.graph), static_cast<QWidget*>(w.graph.Pb_Graph)}) {
+      const QString name = AccessibleText(part, QAccessible::Name);
+      const QString description = AccessibleText(part, QAccessible::Description);
+      QVERIFY2(HasJapanese(name), qPrintable(part->objectName() + ": " + name));
+      QVERIFY2(HasJapanese(description), qPrintable(part->objectName() + ": " + description));
+    }
+  }
+
+  // Screen readers name the application as people know it.
+  void applicationIsCalledSorvel() {
+    QAccessibleInterface* application = QAccessible::queryAccessibleInterface(qApp);
+    QVERIFY(application);
+    QCOMPARE(application->text(QAccessible::Name), QStringLiteral("Sorvel"));
+  }
+
   // The name stays while the Play button's caption reads "生成中" during a build.
   void playKeepsItsNameWhileGenerating() {
     Windows w;

@@ -20,7 +20,21 @@ TSorvelGraph::TSorvelGraph(const PreviewSource& source, QWidget* parent)
 
   Pb_Graph->setObjectName(QStringLiteral("Pb_Graph"));
   Pb_Graph->setGeometry(rect());
+  Describe();
   connect(Pb_Graph, &PaintBox::paintRequested, this, &TSorvelGraph::Pb_GraphPaint);
+}
+
+// What a screen reader says: the window by the caption of the button that opens it, the drawing
+// by what it shows.
+void TSorvelGraph::Describe() {
+  setAccessibleName(QStringLiteral("波形表示"));
+  setAccessibleDescription(QStringLiteral(
+      "左右のチャンネルの波形を2周期ずつ表示します。Esc で閉じます。F5 または Ctrl+P で再生、"
+      "Ctrl+S で保存、Ctrl+Q で終了します。"));
+  Pb_Graph->setAccessibleName(QStringLiteral("波形"));
+  Pb_Graph->setAccessibleDescription(QStringLiteral(
+      "左チャンネルの波形を上半分に青で、右チャンネルの波形を下半分に赤で、音量に合わせた高さで"
+      "描きます。モノラルのときは下半分が灰色です。"));
 }
 
 void TSorvelGraph::Pb_GraphPaint() {

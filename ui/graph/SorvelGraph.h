@@ -27,6 +27,8 @@ class TSorvelGraph : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void Describe();
+
   const PreviewSource& source_;
 };
 
