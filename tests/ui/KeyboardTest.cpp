@@ -175,6 +175,37 @@ class KeyboardTest : public QObject {
     QVERIFY(w.main.isVisible());
   }
 
+  // With the preview window active the command keys do what they do in the main window.
+  void commandKeysFromThePreview_data() {
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<QString>("command");
+    QTest::newRow("F5") << QKeySequence(Qt::Key_F5) << "play";
+    QTest::newRow("Ctrl+P") << QKeySequence(Qt::CTRL | Qt::Key_P) << "play";
+    QTest::newRow("Ctrl+S") << QKeySequence(Qt::CTRL | Qt::Key_S) << "save";
+    QTest::newRow("Ctrl+Q") << QKeySequence(Qt::CTRL | Qt::Key_Q) << "exit";
+  }
+
+  void commandKeysFromThePreview() {
+    QFETCH(QKeySequence, keys);
+    QFETCH(QString, command);
+    Windows w;
+    if (command == "save") Click(w.main.Bt_Gen);  // something to save
+    Click(w.main.Button8);
+    w.graph.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w.graph));
+    QString dialog;
+    if (command == "save") {
+      WhenModal([&](QWidget* modal) {
+        dialog = modal->objectName();
+        static_cast<QDialog*>(modal)->reject();
+      });
+    }
+    QTest::keySequence(&w.graph, keys);
+    if (command == "play") QVERIFY(w.main.Tone().WaveStream);
+    if (command == "save") QCOMPARE(dialog, QStringLiteral("SaveDialog1"));
+    if (command == "exit") QVERIFY(!w.main.isVisible());
+  }
+
   void exitKeyClosesTheWindow() {
     Windows w;
     Activate(w);

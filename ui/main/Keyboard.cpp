@@ -63,13 +63,18 @@ void PressOn(QWidget& window, QPushButton* button, std::initializer_list<QKeySeq
   }
 }
 
+// Play, Save and Exit from `window`, either of the two.
+void CommandKeysOn(QWidget& window, TSorvelMain& w) {
+  PressOn(window, w.Bt_Gen, {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_P)});
+  PressOn(window, w.Button2, {QKeySequence(Qt::CTRL | Qt::Key_S)});
+  PressOn(window, w.Button3, {QKeySequence(Qt::CTRL | Qt::Key_Q)});
+}
+
 }  // namespace
 
 void InstallKeyboard(TSorvelMain& w) {
-  PressOn(w, w.Bt_Gen, {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_P)});
-  PressOn(w, w.Button2, {QKeySequence(Qt::CTRL | Qt::Key_S)});
+  CommandKeysOn(w, w);
   PressOn(w, w.Button8, {QKeySequence(Qt::CTRL | Qt::Key_W)});
-  PressOn(w, w.Button3, {QKeySequence(Qt::CTRL | Qt::Key_Q)});
 
   auto* enter = new PlainKeys(&w, EnterPressesButton);
   for (QPushButton* button : w.findChildren<QPushButton*>()) button->installEventFilter(enter);
@@ -79,9 +84,11 @@ void InstallKeyboard(TSorvelMain& w) {
   }
 }
 
-void InstallPreviewKeys(QWidget& preview) {
+void InstallPreviewKeys(TSorvelMain& w, QWidget& preview) {
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), &preview);
   QObject::connect(escape, &QShortcut::activated, &preview, &QWidget::hide);
+  // Someone watching the waveform plays, saves or quits without going back to the main window.
+  CommandKeysOn(preview, w);
 }
 
 }  // namespace sorvel::ui

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The main window for keyboard users: keys for the commands, Enter on a focused button, and
-// Escape in the preview window.
+// Escape and the command keys in the preview window.
 
 class QWidget;
 
@@ -15,7 +15,8 @@ class TSorvelMain;
 // thumb left and right.
 void InstallKeyboard(TSorvelMain& window);
 
-// Escape closes (hides) the preview window.
-void InstallPreviewKeys(QWidget& preview);
+// Escape closes (hides) the preview window; F5, Ctrl+P, Ctrl+S and Ctrl+Q do there what they do
+// in the main window `window`.
+void InstallPreviewKeys(TSorvelMain& window, QWidget& preview);
 
 }  // namespace sorvel::ui

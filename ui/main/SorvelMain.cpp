@@ -19,7 +19,7 @@ TSorvelMain::~TSorvelMain() {
 
 void TSorvelMain::AttachPreview(TSorvelGraph* preview) {
   SorvelGraph = preview;
-  if (preview) InstallPreviewKeys(*preview);
+  if (preview) InstallPreviewKeys(*this, *preview);
 }
 
 bool TSorvelMain::PreviewStereo() const {
