@@ -15,8 +15,9 @@ if [ ! -x "$program" ]; then
   exit 1
 fi
 if [ -z "${SORVEL_ON_XVFB:-}" ]; then
-  # Twice the windows' extent at scale 2 needs more than the default screen.
-  exec env SORVEL_ON_XVFB=1 SORVEL_XVFB_SCREEN=1600x1200x24 scripts/with-xvfb.sh "$0" "$program" "$out"
+  # Twice the windows' extent at scale 2 (down to the preview's bottom at 604 logical pixels) needs
+  # more than the default screen.
+  exec env SORVEL_ON_XVFB=1 SORVEL_XVFB_SCREEN=1600x1280x24 scripts/with-xvfb.sh "$0" "$program" "$out"
 fi
 mkdir -p "$out"
 

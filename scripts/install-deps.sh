@@ -24,14 +24,15 @@ declare -A GROUP=(
   [build]="cmake g++ make pkg-config qt6-base-dev libpulse-dev libcli11-dev"
   [run]="qt6-qpa-plugins qt6-translations-l10n fonts-ipafont-gothic fonts-liberation2 libpulse0"
   # Frameworks and the clang build; PulseAudio, and PipeWire with its session manager, its pulse
-  # server and a session bus; the stream-restore database reader; a virtual display and tools to
-  # drive and photograph it; WAV readers we did not write; a Japanese locale compiled on the spot
+  # server and a session bus; the stream-restore database reader; a virtual display, a window
+  # manager to frame its windows, and tools to drive and photograph it; WAV readers we did not
+  # write; a Japanese locale compiled on the spot
   # with the C library's Japanese messages; the window under a real Wayland compositor, natively
   # and through XWayland.
   [test]="libgtest-dev libbenchmark-dev clang libclang-rt-dev
     pulseaudio pulseaudio-utils pipewire pipewire-bin pipewire-pulse wireplumber dbus-daemon
     dbus-session-bus-common tdb-tools
-    xvfb xauth x11-utils xdotool imagemagick
+    xvfb jwm xauth x11-utils xdotool imagemagick
     sox sndfile-programs python3 python3-numpy
     locales libc-l10n
     weston xwayland qt6-wayland"

@@ -42,12 +42,14 @@ class PreviewWindowTest : public QObject {
     Windows w;
     QVERIFY(w.graph.isHidden());
     QCOMPARE(w.graph.windowTitle(), QString("SorvelGraph"));
-    QCOMPARE(w.graph.geometry(), QRect(207, 364, 479, 156));
+    QCOMPARE(w.graph.size(), QSize(479, 156));
     QCOMPARE(w.graph.Pb_Graph->objectName(), QString("Pb_Graph"));
     QCOMPARE(w.graph.Pb_Graph->geometry(), QRect(0, 0, 479, 156));
     QVERIFY(w.graph.maximumSize().width() > 479);  // resizable
   }
 
+  // "波形表示" shows the window with its frame below the main window's, at its left edge,
+  // covering none of its controls.
   void button8ShowsItAndClosingOnlyHidesIt() {
     Windows w;
     w.main.show();
@@ -55,7 +57,7 @@ class PreviewWindowTest : public QObject {
 
     QTest::mouseClick(w.main.Button8, Qt::LeftButton);
     QVERIFY(QTest::qWaitForWindowExposed(&w.graph));
-    QCOMPARE(w.graph.pos(), QPoint(207, 364));
+    QCOMPARE(w.graph.frameGeometry().topLeft(), QPoint(207, w.main.frameGeometry().bottom() + 1));
     QCOMPARE(w.graph.size(), QSize(479, 156));
     // What is on screen is the picture of the start state.
     const QImage shown = w.graph.Pb_Graph->grab().toImage();
@@ -63,12 +65,15 @@ class PreviewWindowTest : public QObject {
     QCOMPARE(shown.pixelColor(0, 156 / 4), sorvel::ui::kPreviewGrid);
     QCOMPARE(shown.pixelColor(5, 155), sorvel::ui::kPreviewMonoBlock);
 
+    // Moved by its user, closed and shown again, it comes back where it was left.
+    w.graph.move(300, 500);
     QVERIFY(w.graph.close());
     QVERIFY(w.graph.isHidden());
     QVERIFY(w.main.isVisible());
 
     QTest::mouseClick(w.main.Button8, Qt::LeftButton);
     QVERIFY(QTest::qWaitForWindowExposed(&w.graph));
+    QCOMPARE(w.graph.pos(), QPoint(300, 500));
   }
 
   void theBoxFollowsTheWindowSize() {

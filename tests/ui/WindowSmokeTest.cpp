@@ -2,8 +2,8 @@
 // The two windows on a real display server: X11 (Xvfb), Wayland (weston) or X11 through XWayland,
 // at the scale the run gives. Sizes hold in logical pixels, Play builds, Save writes, "WEB" returns
 // at once with or without a browser, and the preview reaches the widget and the screen drawn at
-// device resolution. Where the windows land is the compositor's choice under Wayland, so their
-// positions are not checked here.
+// device resolution. Where the windows land is the compositor's choice under Wayland; on X11, with
+// or without a window manager, the preview opens below the main window.
 //
 // The run states what it expects: SORVEL_EXPECTED_PLATFORM (Qt's platform name) and
 // SORVEL_EXPECTED_RATIO (device pixels per logical pixel), so a run that silently fell back to
@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QPainter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -61,6 +62,49 @@ QImage XWindowShot(WId window) {
   QImage image = QImage::fromData(import.readAllStandardOutput(), "PNG");
   image.setColorSpace(QColorSpace());  // the file names sRGB; only the pixels are compared
   return image.convertToFormat(QImage::Format_RGB32);
+}
+
+// xwininfo's report on an X window.
+QString XWindowInfo(const QStringList& arguments) {
+  QProcess info;
+  info.start("xwininfo", arguments);
+  if (!info.waitForFinished(10000) || info.exitCode() != 0) return QString();
+  return QString::fromUtf8(info.readAllStandardOutput());
+}
+
+int Field(const QString& report, const QString& name) {
+  const QRegularExpression line("^\\s*" + QRegularExpression::escape(name) + ":\\s*(-?\\d+)",
+                                QRegularExpression::MultilineOption);
+  return line.match(report).captured(1).toInt();
+}
+
+// Where an X window is on the screen, in device pixels.
+QRect ScreenRect(const QString& window) {
+  const QString report = XWindowInfo({"-id", window});
+  return QRect(Field(report, "Absolute upper-left X"), Field(report, "Absolute upper-left Y"),
+               Field(report, "Width"), Field(report, "Height"));
+}
+
+// A client window and the top-level window holding it: the window manager's frame, or the window
+// itself where no window manager reparents it.
+struct XPlacement {
+  QRect client;
+  QRect frame;
+};
+
+XPlacement Placement(WId window) {
+  QString id = QString::number(window);
+  const QString client = id;
+  for (int depth = 0; depth < 8; ++depth) {
+    const QString tree = XWindowInfo({"-tree", "-id", id});
+    const QString root =
+        QRegularExpression("Root window id: (0x[0-9a-f]+)").match(tree).captured(1);
+    const QString parent =
+        QRegularExpression("Parent window id: (0x[0-9a-f]+)").match(tree).captured(1);
+    if (parent.isEmpty() || parent == root) break;
+    id = parent;
+  }
+  return {ScreenRect(client), ScreenRect(id)};
 }
 
 // Sets the left channel to a rectangle at 0 dB in stereo, through the controls.
@@ -122,6 +166,45 @@ class WindowSmokeTest : public QObject {
     ShowPreview(w);
     const QImage expected = ExpectedPreview(w, ExpectedRatio());
     QTRY_COMPARE(XWindowShot(w.graph.winId()), expected);
+  }
+
+  // The preview opens with all of it, frame included, below the main window's frame: it hides
+  // none of the main window (its lower harmonic rows, Exit, WEB), with no window manager (the two
+  // client areas meet) or under one (the two frames meet). Its left edge is the main window's,
+  // its size its own. Measured on the X server.
+  void previewOpensBelowTheMainWindow() {
+    if (QGuiApplication::platformName() != "xcb") QSKIP("Wayland places windows itself");
+    Windows w;
+    // A person clicks once the main window has settled where the window manager, if any, put it
+    // and Qt has heard so. Weston's X window manager never tells: Qt goes on holding the window
+    // unframed at 207, 128, and places the preview by that.
+    const auto settled = [&] {
+      return w.main.geometry().topLeft() * ExpectedRatio() ==
+             Placement(w.main.winId()).client.topLeft();
+    };
+    if (!QTest::qWaitFor(settled, 3000)) {
+      QSKIP("the window manager did not tell where it put the main window");
+    }
+    ShowPreview(w);
+    XPlacement main, preview;
+    QTRY_VERIFY_WITH_TIMEOUT((preview = Placement(w.graph.winId())).client.top() > 0, 5000);
+    QTest::qWait(200);  // until the window manager has framed and placed it
+    main = Placement(w.main.winId());
+    preview = Placement(w.graph.winId());
+    const QString where = QString("main %1,%2 in %3,%4 %5x%6, preview %7,%8 in %9,%10")
+                              .arg(main.client.x())
+                              .arg(main.client.y())
+                              .arg(main.frame.x())
+                              .arg(main.frame.y())
+                              .arg(main.frame.width())
+                              .arg(main.frame.height())
+                              .arg(preview.client.x())
+                              .arg(preview.client.y())
+                              .arg(preview.frame.x())
+                              .arg(preview.frame.y());
+    QVERIFY2(preview.frame.top() == main.frame.bottom() + 1, qPrintable(where));
+    QVERIFY2(preview.client.left() == main.client.left(), qPrintable(where));
+    QCOMPARE(preview.client.size(), QSize(479, 156) * ExpectedRatio());
   }
 
   void playBuildsAndSaveWrites() {

@@ -15,13 +15,16 @@ TSorvelGraph::TSorvelGraph(const PreviewSource& source, QWidget* parent)
   setFont(WindowFont());
   // Only the main window keeps the program running; closing this one merely hides it.
   setAttribute(Qt::WA_QuitOnClose, false);
-  move(207, 364);
   resize(479, 156);
 
   Pb_Graph->setObjectName(QStringLiteral("Pb_Graph"));
   Pb_Graph->setGeometry(rect());
   Describe();
   connect(Pb_Graph, &PaintBox::paintRequested, this, &TSorvelGraph::Pb_GraphPaint);
+}
+
+void TSorvelGraph::PlaceBelow(const QRect& mainFrame) {
+  move(207, mainFrame.y() + mainFrame.height());
 }
 
 // What a screen reader says: the window by the caption of the button that opens it, the drawing

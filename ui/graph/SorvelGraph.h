@@ -13,9 +13,13 @@ class TSorvelGraph : public QWidget {
   Q_OBJECT
 
  public:
-  // Created hidden, at 207, 364 with a 479 x 156 client area; reads the settings from `source`,
-  // which must outlive the window.
+  // Created hidden, with a 479 x 156 client area; reads the settings from `source`, which must
+  // outlive the window.
   explicit TSorvelGraph(const PreviewSource& source, QWidget* parent = nullptr);
+
+  // Moves the window so that its frame starts on the row below `mainFrame` (the main window's
+  // frame, in screen coordinates) at x = 207, the main window's own left edge.
+  void PlaceBelow(const QRect& mainFrame);
 
   PaintBox* Pb_Graph;  // fills the client area
 

@@ -186,6 +186,7 @@ class TSorvelMain : public QWidget, public PreviewSource, public PanelControls {
   bool settingFromCommands_ = false;  // a PanelControls setter is changing a widget
   WavePlayer player_;
   QPointer<TSorvelGraph> SorvelGraph;
+  bool previewPlaced_ = false;  // the preview has been placed below this window
   QPointer<QFileDialog> SaveDialog1;
 };
 

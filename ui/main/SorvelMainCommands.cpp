@@ -120,6 +120,10 @@ void TSorvelMain::PlayWave() {
 
 void TSorvelMain::Button8Click() {
   if (!SorvelGraph) return;
+  // Below this window, whatever frame the window manager gives it (none without one), so that the
+  // waveform hides none of the controls. Only the first time: later it stays where it was.
+  if (!previewPlaced_) SorvelGraph->PlaceBelow(frameGeometry());
+  previewPlaced_ = true;
   SorvelGraph->show();
   SorvelGraph->raise();
 }
