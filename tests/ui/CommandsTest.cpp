@@ -302,10 +302,10 @@ class CommandsTest : public QObject {
     const auto image = w.main.Tone().WaveStream;
     const QString bad = dir.filePath("missing/folder/tone.wav");
     const QString message = SaveThroughWindow(w, bad);
-    QVERIFY2(message.startsWith("ファイル \"" + QDir::toNativeSeparators(bad) + "\". "),
-             qPrintable(message));
-    QVERIFY(message.endsWith(" を作成できません"));
-    QVERIFY(message.size() > QString("ファイル \"\". ").size() + bad.size() + 8);
+    const QString sentence =
+        "ファイル \"" + QDir::toNativeSeparators(bad) + "\" を作成できません。\n";
+    QVERIFY2(message.startsWith(sentence), qPrintable(message));
+    QVERIFY(message.size() > sentence.size() + 8);  // the system's reason
     QCOMPARE(w.main.Tone().WaveStream, image);
     QVERIFY(w.main.isVisible() && w.main.Bt_Gen->isEnabled());
 

@@ -38,7 +38,7 @@ class ImageSaverTest : public testing::Test {
   }
 
   static QString Message(const QString& path, const QString& reason) {
-    return QStringLiteral("ファイル \"") + path + "\". " + reason + " を作成できません";
+    return QStringLiteral("ファイル \"") + path + "\" を作成できません。\n" + reason;
   }
 
   QStringList Listing() const {
@@ -134,8 +134,8 @@ TEST_F(ImageSaverTest, ARelativePathIsReportedInFullAndARetrySucceeds) {
 }
 
 // Under a Japanese locale whose system messages are installed the reason is the system's Japanese
-// one; the rest of the message keeps its form. The locale is compiled into a scratch folder, so the
-// machine needs only its sources and the C library's message catalogue.
+// one, after the sentence; the rest of the message keeps its form. The locale is compiled into a
+// scratch folder, so the machine needs only its sources and the C library's message catalogue.
 TEST_F(ImageSaverTest, TheReasonSpeaksTheLocalesLanguage) {
   const QString locales = Path("locales");
   ASSERT_TRUE(QDir().mkpath(locales));

@@ -120,7 +120,7 @@ class SaveFaultsTest : public QObject {
     const auto image = w.main.Tone().WaveStream;
     const QString message = SaveThroughWindow(w, target);
 
-    QCOMPARE(message, "ファイル \"" + target + "\". " + reason + " を作成できません");
+    QCOMPARE(message, "ファイル \"" + target + "\" を作成できません。\n" + reason);
     QCOMPARE(ReadFile(existing), kOldContents);
     QCOMPARE(QDir(place).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
     QCOMPARE(w.main.Tone().WaveStream, image);

@@ -19,8 +19,9 @@ QString FullPath(const QString& path) {
   return QDir::toNativeSeparators(absolute);
 }
 
+// One sentence, then the system's reason on a line of its own, in whatever language it comes.
 QString CannotCreate(const QString& path, const QString& reason) {
-  return QStringLiteral("ファイル \"%1\". %2 を作成できません").arg(FullPath(path), reason);
+  return QStringLiteral("ファイル \"%1\" を作成できません。\n%2").arg(FullPath(path), reason);
 }
 
 // The system's own wording for an error number: in the user's language where the C library has

@@ -12,7 +12,8 @@ namespace sorvel {
 // WriteWholeFile does: the old file stays as it was until the new one is complete wherever the
 // system allows it, and a failure leaves nothing behind.
 // Returns an empty string on success, otherwise the message for the user:
-//   ファイル "<absolute path>". <the system's reason> を作成できません
+//   ファイル "<absolute path>" を作成できません。
+//   <the system's reason>
 QString SaveImage(const WaveImage& image, const QString& path);
 
 }  // namespace sorvel
