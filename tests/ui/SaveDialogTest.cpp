@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The save dialog as a person meets it: a name taken from the completer's suggestions leaves no
 // list behind and tooltips keep working, and the dialog's columns show their titles and values
-// in full.
+// in full, in Japanese.
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -11,6 +11,7 @@
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
@@ -48,8 +49,9 @@ QWidget* VisiblePopup() {
 }
 
 // Presses "保存" after a Play and runs `act` on the save dialog, opened on `folder`, once its
-// folder is listed.
-void WithSaveDialog(Windows& w, const Folder& folder, std::function<void(QFileDialog*)> act) {
+// folder is listed (`entries` of them).
+void WithSaveDialog(Windows& w, const Folder& folder, std::function<void(QFileDialog*)> act,
+                    int entries = 1) {
   Click(w.main.Bt_Gen);
   WhenModal([&](QWidget* modal) {
     [&] {
@@ -58,7 +60,7 @@ void WithSaveDialog(Windows& w, const Folder& folder, std::function<void(QFileDi
       dialog->setDirectory(folder.dir.path());
       auto* view = dialog->findChild<QTreeView*>("treeView");
       QVERIFY(view);
-      QTRY_VERIFY(view->model()->rowCount(view->rootIndex()) == 1);
+      QTRY_VERIFY(view->model()->rowCount(view->rootIndex()) == entries);
       act(dialog);
     }();
     // Whatever failed above, the dialog must close for the test to go on.
@@ -141,6 +143,36 @@ class SaveDialogTest : public QObject {
     QVERIFY2(!VisiblePopup(),
              qPrintable(VisiblePopup() ? VisiblePopup()->metaObject()->className() : ""));
     QVERIFY(!QApplication::activePopupWidget());
+  }
+
+  // Under a Japanese locale the type column names every kind in Japanese: a file by its type's
+  // own name, a folder and, above every folder, the root (Qt's "Folder" and "Drive").
+  void typesInJapanese() {
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+    Folder folder;
+    QVERIFY(QDir(folder.dir.path()).mkdir("older tones"));
+    Windows w;
+    QStringList types;
+    WithSaveDialog(
+        w, folder,
+        [&](QFileDialog* dialog) {
+          auto* view = dialog->findChild<QTreeView*>("treeView");
+          QAbstractItemModel* model = view->model();
+          for (int row = 0; row < 2; ++row) {
+            types << model->index(row, 2, view->rootIndex()).data().toString();
+          }
+          const QModelIndex root = model->index(0, 0, QModelIndex());
+          QCOMPARE(root.data().toString(), QStringLiteral("/"));
+          types << model->index(0, 2, QModelIndex()).data().toString();
+        },
+        2);
+    QLocale::setDefault(before);
+    QCOMPARE(types.size(), 3);
+    for (const QString& type : types) {
+      QVERIFY2(std::any_of(type.begin(), type.end(), [](QChar c) { return c.unicode() >= 0x3040; }),
+               qPrintable(types.join(" | ")));
+    }
   }
 
   // Every column of the list is at least as wide as its title and its values need, all in view.

@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
+#include <string_view>
+#include <utility>
 
 namespace sorvel::ui {
 
@@ -19,6 +21,36 @@ void InstallFontSubstitutions() {
   QFont::insertSubstitutions(kSerif, {QStringLiteral("Liberation Serif")});
 }
 
+namespace {
+
+// What the file icon provider calls the kinds of entries it does not take from the MIME database:
+// the save dialog's type column shows them for folders ("Folder") and for the root ("Drive"). Qt 6
+// renamed their context from QFileIconProvider, and its Japanese catalogue has no entries under
+// the new name.
+constexpr std::pair<std::string_view, const char*> kFileKinds[] = {
+    {"Folder", "フォルダ"},         {"Drive", "ドライブ"}, {"File", "ファイル"},
+    {"Shortcut", "ショートカット"}, {"Unknown", "不明"},
+};
+
+// The texts Qt's Japanese catalogue lacks; installed after it, so asked first.
+class MissingJapanese : public QTranslator {
+ public:
+  using QTranslator::QTranslator;
+
+  bool isEmpty() const override { return false; }
+
+  QString translate(const char* context, const char* sourceText, const char* /*disambiguation*/,
+                    int /*n*/) const override {
+    if (std::string_view(context) != "QAbstractFileIconProvider") return QString();
+    for (const auto& [english, japanese] : kFileKinds) {
+      if (english == sourceText) return QString::fromUtf8(japanese);
+    }
+    return QString();
+  }
+};
+
+}  // namespace
+
 bool InstallQtTranslation(QCoreApplication& app) {
   auto* translator = new QTranslator(&app);
   if (!translator->load(QStringLiteral("qtbase_ja"),
@@ -26,7 +58,8 @@ bool InstallQtTranslation(QCoreApplication& app) {
     delete translator;
     return false;
   }
-  return QCoreApplication::installTranslator(translator);
+  return QCoreApplication::installTranslator(translator) &&
+         QCoreApplication::installTranslator(new MissingJapanese(&app));
 }
 
 QFont PixelFont(const QString& family, int pixelSize, bool bold) {

@@ -20,7 +20,8 @@ inline const QString kSerif = QStringLiteral("Times New Roman");
 void InstallFontSubstitutions();
 
 // Loads qtbase_ja from Qt's translation folder so that dialog and message-box buttons read
-// Japanese; returns false when the file is missing (the buttons then stay English).
+// Japanese, and the few texts of Qt's dialogs that it lacks; returns false when the file is
+// missing (the buttons then stay English).
 bool InstallQtTranslation(QCoreApplication& app);
 
 // A font of the given face at a character height of `pixelSize` pixels (1..1000).
