@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "cli/PlainNumbers.h"
 #include "cli/SignalOptions.h"
 
 namespace sorvel {
@@ -144,6 +145,7 @@ Command ParseCommandLine(int argc, const char* const* argv) {
                    "Run sorvel-render --help for more information.\n";
     return command;
   }
+  MakeNumbersPlain(o);
   for (const CLI::Option* option : app.get_options()) {
     if (option->count() > 0 && !option->get_lnames().empty()) {
       o.given.insert("--" + option->get_lnames().front());

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 
 #include "panel/DecimalText.h"
 
@@ -126,10 +127,50 @@ bool AllZeros(const std::string& digits) {
   return digits.find_first_not_of('0') == std::string::npos;
 }
 
+// The ASCII form of the full-width character whose UTF-8 form is EF BC `last`, or 0.
+char PlainFullWidth(unsigned char last) {
+  if (last >= 0x90 && last <= 0x99) return static_cast<char>('0' + (last - 0x90));
+  switch (last) {
+    case 0x8B:
+      return '+';
+    case 0x8D:
+      return '-';
+    case 0x8E:
+      return '.';
+    default:
+      return 0;
+  }
+}
+
+constexpr std::string_view kFullWidthLead = "\xEF\xBC";
+constexpr std::string_view kMinusSign = "\xE2\x88\x92";  // U+2212
+
+// The ASCII form of the character at the front of `text` and its length in bytes when it is a
+// full-width number character or U+2212; {0, 0} for anything else.
+std::pair<char, size_t> PlainFormAtFront(std::string_view text) {
+  if (text.starts_with(kMinusSign)) return {'-', kMinusSign.size()};
+  if (text.size() >= 3 && text.starts_with(kFullWidthLead)) {
+    const char ascii = PlainFullWidth(static_cast<unsigned char>(text[2]));
+    if (ascii != 0) return {ascii, 3};
+  }
+  return {0, 0};
+}
+
 }  // namespace
 
+std::string PlainNumberText(std::string_view text) {
+  std::string plain;
+  plain.reserve(text.size());
+  while (!text.empty()) {
+    const auto [ascii, length] = PlainFormAtFront(text);
+    plain += length > 0 ? ascii : text.front();
+    text.remove_prefix(length > 0 ? length : 1);
+  }
+  return plain;
+}
+
 std::optional<long double> ReadNumber(std::string_view text, char decimalSeparator) {
-  const auto canonical = Canonical(text, decimalSeparator);
+  const auto canonical = Canonical(PlainNumberText(text), decimalSeparator);
   if (!canonical) return std::nullopt;
   const long double value = strtold_l(canonical->c_str(), nullptr, CLocale());
   if (std::isinf(static_cast<double>(value))) return std::nullopt;
@@ -141,9 +182,10 @@ std::optional<long double> ReadNumberAmidBlanks(std::string_view text, char deci
 }
 
 std::optional<int> ReadInteger(std::string_view text) {
-  if (text.size() > 9 || !IsDigits(text)) return std::nullopt;
+  const std::string plain = PlainNumberText(text);
+  if (plain.size() > 9 || !IsDigits(plain)) return std::nullopt;
   int value = 0;
-  for (char ch : text) value = value * 10 + (ch - '0');
+  for (char ch : plain) value = value * 10 + (ch - '0');
   return value;
 }
 

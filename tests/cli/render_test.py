@@ -81,6 +81,43 @@ class FormatsReadBack(Workspace):
         self.assertEqual(piped.stdout, read_bytes(out))
 
 
+class FullWidthNumbers(Workspace):
+    """Numbers typed with a Japanese input method read as their ASCII forms, on the window's path
+    and on the test-signal path; a file name keeps its own characters."""
+
+    # (typed, as ASCII): full-width digits, signs and point, and U+2212 MINUS SIGN.
+    WINDOW = [("--channels", "２", "2"), ("--bits", "１６", "16"), ("--rate", "４４１００", "44100"),
+              ("--seconds", "２", "2"), ("--freq-l", "４６６．１６", "466.16"),
+              ("--level-l", "－６", "-6"), ("--level-r", "\u22123.5", "-3.5"),
+              ("--freq-r", "＋８８０", "+880"),
+              ("--harmonics-l", "１００,５０,0,0,0,0,0,0,0,７", "100,50,0,0,0,0,0,0,0,7")]
+    SIGNAL = [("--rate", "４８０００", "48000"), ("--bits", "２４", "24"), ("--seconds", "０．２５", "0.25"),
+              ("--level-l", "-１８", "-18"), ("--fade", "１０", "10"), ("--a4", "４３２", "432"),
+              ("--freq-l", "A４", "A4")]
+
+    def check_same_bytes(self, table):
+        typed, plain = [], []
+        for option, full_width, ascii_text in table:
+            typed += [option, full_width]
+            plain += [option, ascii_text]
+        by_hand = render(*typed, "-o", "-")
+        self.assertEqual(by_hand.returncode, 0, by_hand.stderr)
+        self.assertEqual(by_hand.stdout, render(*plain, "-o", "-").stdout)
+
+    def test_the_windows_formats(self):
+        self.check_same_bytes(self.WINDOW)
+
+    def test_test_signals(self):
+        self.check_same_bytes(self.SIGNAL)
+
+    def test_what_is_still_no_number_is_refused_and_names_keep_their_characters(self):
+        for option, text in (("--level-l", "－６ｄＢ"), ("--rate", "４４１００Ｈｚ"), ("--seconds", "６。５")):
+            with self.subTest(option=option, text=text):
+                self.assertEqual(render(option, text, "-o", "-").returncode, 2)
+        self.assertEqual(render("-o", self.path("６.wav")).returncode, 0)
+        self.assertEqual(os.listdir(self.dir), ["６.wav"])
+
+
 class MatchesIndependentModel(Workspace):
     # (channels, bits, rate, left, right): left/right are (freq, level, wave, sliders).
     CASES = [

@@ -44,7 +44,37 @@ INSTANTIATE_TEST_SUITE_P(
                     ReadCase{"1.2.3", '.', false, 0}, ReadCase{"466.16", ',', false, 0},
                     ReadCase{"inf", '.', false, 0}, ReadCase{"nan", '.', false, 0},
                     ReadCase{"0x10", '.', false, 0}, ReadCase{"1e999", '.', false, 0},
-                    ReadCase{"-1e309", '.', false, 0}, ReadCase{"\xEF\xBC\x91", '.', false, 0}));
+                    ReadCase{"-1e309", '.', false, 0}));
+
+// What a Japanese input method types: full-width digits, signs and point (U+FF10..U+FF19,
+// U+FF0B, U+FF0D, U+FF0E) and U+2212 MINUS SIGN read as their ASCII forms, alone or mixed with
+// ASCII; anything else full-width still spoils the number.
+INSTANTIATE_TEST_SUITE_P(
+    FullWidth, ReadNumberTest,
+    testing::Values(ReadCase{"－６", '.', true, -6}, ReadCase{"-６", '.', true, -6},
+                    ReadCase{"\u22126", '.', true, -6}, ReadCase{"６．５", '.', true, 6.5},
+                    ReadCase{"＋３", '.', true, 3}, ReadCase{"１", '.', true, 1},
+                    ReadCase{"１２３４５６７８９０", '.', true, 1234567890},
+                    ReadCase{"－３.２５", '.', true, -3.25}, ReadCase{"１e－３", '.', true, 1e-3L},
+                    ReadCase{"６,５", ',', true, 6.5},
+                    // Still not numbers.
+                    ReadCase{"６．５", ',', false, 0}, ReadCase{"６。５", '.', false, 0},
+                    ReadCase{"１Ｅ３", '.', false, 0}, ReadCase{"－", '.', false, 0},
+                    ReadCase{"－－６", '.', false, 0}, ReadCase{"６\u2212", '.', false, 0},
+                    ReadCase{"６ｄＢ", '.', false, 0}, ReadCase{"\xEF\xBC", '.', false, 0},
+                    ReadCase{"\xEF\xBC\x9A", '.', false, 0}, ReadCase{"\xE2\x88", '.', false, 0}));
+
+TEST(PlainNumberTextTest, ChangesOnlyFullWidthNumberCharacters) {
+  std::string ascii;
+  for (int c = 1; c < 128; ++c) ascii += static_cast<char>(c);
+  EXPECT_EQ(PlainNumberText(ascii), ascii);
+  EXPECT_EQ(PlainNumberText("＋０１２３４５６７８９．－\u2212"), "+0123456789.--");
+  for (const char* kept : {"ＡＢ", "。", "\xEF\xBC", "\xEF", "\xE2\x88\x93", "ｅ", "A4"}) {
+    EXPECT_EQ(PlainNumberText(kept), kept) << kept;
+  }
+  EXPECT_EQ(ReadInteger("１００"), 100);
+  EXPECT_FALSE(ReadInteger("－１"));
+}
 
 // Texts a person types: blanks at the ends are dropped, blanks inside still spoil the number.
 class ReadNumberAmidBlanksTest : public testing::TestWithParam<ReadCase> {};

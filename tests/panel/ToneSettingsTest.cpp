@@ -46,14 +46,20 @@ TEST_P(LevelTest, TextToAmplitudeAndBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, LevelTest,
-    testing::Values(LevelCase{"0", 1.0, "0"}, LevelCase{"6", 1.0, "0"}, LevelCase{"100", 1.0, "0"},
-                    LevelCase{"-20", 0.1, "-20"}, LevelCase{"abc", 1.0, "0"},
-                    LevelCase{"", 1.0, "0"},
-                    LevelCase{"-3.5", static_cast<double>(std::pow(10.0L, -3.5L / 20)), "-3.5"},
-                    LevelCase{"-10", 0.31622776601683794, "-10"},
-                    // A stray blank does not make the loudest tone.
-                    LevelCase{" -20", 0.1, "-20"}, LevelCase{"-20 ", 0.1, "-20"},
-                    LevelCase{"- 20", 1.0, "0"}));
+    testing::Values(
+        LevelCase{"0", 1.0, "0"}, LevelCase{"6", 1.0, "0"}, LevelCase{"100", 1.0, "0"},
+        LevelCase{"-20", 0.1, "-20"}, LevelCase{"abc", 1.0, "0"}, LevelCase{"", 1.0, "0"},
+        LevelCase{"-3.5", static_cast<double>(std::pow(10.0L, -3.5L / 20)), "-3.5"},
+        LevelCase{"-10", 0.31622776601683794, "-10"},
+        // A stray blank does not make the loudest tone.
+        LevelCase{" -20", 0.1, "-20"}, LevelCase{"-20 ", 0.1, "-20"}, LevelCase{"- 20", 1.0, "0"},
+        // Typed with a Japanese input method: full-width or U+2212, shown in ASCII
+        // after the build; what is still no number keeps the rule above.
+        LevelCase{"－６", static_cast<double>(std::pow(10.0L, -6.0L / 20)), "-6"},
+        LevelCase{"-６", static_cast<double>(std::pow(10.0L, -6.0L / 20)), "-6"},
+        LevelCase{"\u22126", static_cast<double>(std::pow(10.0L, -6.0L / 20)), "-6"},
+        LevelCase{"　－３．５", static_cast<double>(std::pow(10.0L, -3.5L / 20)), "-3.5"},
+        LevelCase{"－６ｄＢ", 1.0, "0"}));
 
 TEST(LevelTest, ChannelsAreIndependentAndClampedSeparately) {
   ToneSettings s;

@@ -112,7 +112,9 @@ TEST_F(ExtremeValuesTest, AnyLevelText) {
       {".", 1.0, "0"},
       {"1e", 1.0, "0"},
       {"+-1", 1.0, "0"},
-      {"\xEF\xBC\x8D\xEF\xBC\x91\xEF\xBC\x90", 1.0, "0"},  // full-width "－１０"
+      // Full-width "－１０" reads as -10; full-width letters still spoil a number.
+      {"\xEF\xBC\x8D\xEF\xBC\x91\xEF\xBC\x90", 0.31622776601683794, "-10"},
+      {"\xEF\xBC\x8D\xEF\xBC\x91\xEF\xBC\x90\xEF\xBD\x84\xEF\xBC\xA2", 1.0, "0"},
       {ones, 1.0, "0"},
       {"-" + ones, 1.0, "0"},
       {"0." + std::string(9998, '0') + "1", 1.0, "0"},
