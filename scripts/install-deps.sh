@@ -26,16 +26,17 @@ declare -A GROUP=(
   # Frameworks and the clang build; PulseAudio, and PipeWire with its session manager, its pulse
   # server and a session bus; the stream-restore database reader; a virtual display, a window
   # manager to frame its windows, and tools to drive and photograph it; WAV readers we did not
-  # write; a Japanese locale compiled on the spot
-  # with the C library's Japanese messages; the window under a real Wayland compositor, natively
-  # and through XWayland.
+  # write; a Japanese locale compiled on the spot with the C library's Japanese messages; the
+  # window under a real Wayland compositor, natively and through XWayland; the manual pages'
+  # checker.
   [test]="libgtest-dev libbenchmark-dev clang libclang-rt-dev
     pulseaudio pulseaudio-utils pipewire pipewire-bin pipewire-pulse wireplumber dbus-daemon
     dbus-session-bus-common tdb-tools
     xvfb jwm xauth x11-utils xdotool imagemagick
     sox sndfile-programs python3 python3-numpy
     locales libc-l10n
-    weston xwayland qt6-wayland"
+    weston xwayland qt6-wayland
+    mandoc"
   [package]="dpkg-dev lintian appstream desktop-file-utils"
   [cross]="g++-aarch64-linux-gnu googletest qemu-user-static"
 )
