@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Builds the Debian package (scripts/build-deb.sh) and installs it on a clean Debian 12 root made
-# with debootstrap, then starts both programs there: sorvel-render must write the same image as the
-# build tree's, and sorvel must open its window on a virtual display. Needs root, debootstrap and
+# with debootstrap, with what it depends on and nothing it only recommends, then starts both
+# programs there: sorvel-render must write the same image as the build tree's, and sorvel must open
+# its window on a virtual display. Needs root, debootstrap and
 # network access to the Debian mirror. Usage: scripts/check-package.sh [ROOT_DIR]
 # (default /var/tmp/sorvel-root)
 set -euo pipefail
@@ -33,11 +34,16 @@ bind /dev
 bind /tmp/.X11-unix 2>/dev/null || { mkdir -p /tmp/.X11-unix; bind /tmp/.X11-unix; }
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 
-echo "== installing the package on the clean root"
+echo "== installing the package on the clean root, without what it only recommends"
 cp "$deb" "$root/tmp/"
 chroot "$root" apt-get -q update >/dev/null
-chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q \
+chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
   "/tmp/$(basename "$deb")" | tail -n 3
+# Qt's X11 display plugin is libqt6gui6's; qt6-qpa-plugins (VNC and touch) is not needed.
+if chroot "$root" dpkg-query -W -f='${Status}' qt6-qpa-plugins 2>/dev/null | grep -q "ok installed"; then
+  echo "qt6-qpa-plugins was installed: the window's run below would not show it is not needed"
+  exit 1
+fi
 
 echo "== sorvel-render on the clean root"
 args=(--channels 2 --bits 16 --rate 44100 --seconds 2 --freq-l 466.16 --wave-r sawtooth)

@@ -9,9 +9,9 @@
 #
 # Groups:
 #   build    a plain build of both programs (the release preset, the Debian package's own build)
-#   run      what the window needs on screen beyond its libraries: Qt's platform plugins, Qt's own
-#            Japanese button texts, the Gothic and serif faces (the Debian package's dependencies,
-#            less the sound server a desktop already runs)
+#   run      what the window needs on screen beyond its libraries: Qt's own Japanese button texts,
+#            the Gothic and serif faces (the Debian package's dependencies, less the sound server a
+#            desktop already runs; Qt's X11 plugin comes with its GUI library)
 #   test     the test and asan presets and everything ctest starts: GoogleTest, Google Benchmark,
 #            clang with its sanitizer runtimes and fuzzer header, private sound servers, virtual
 #            displays, independent WAV readers, a Japanese locale
@@ -22,7 +22,7 @@ set -euo pipefail
 
 declare -A GROUP=(
   [build]="cmake g++ make pkg-config qt6-base-dev libpulse-dev libcli11-dev"
-  [run]="qt6-qpa-plugins qt6-translations-l10n fonts-ipafont-gothic fonts-liberation2 libpulse0"
+  [run]="qt6-translations-l10n fonts-ipafont-gothic fonts-liberation2 libpulse0"
   # Frameworks and the clang build; PulseAudio, and PipeWire with its session manager, its pulse
   # server and a session bus; the stream-restore database reader; a virtual display, a window
   # manager to frame its windows, and tools to drive and photograph it; WAV readers we did not

@@ -23,6 +23,10 @@ for file in usr/share/applications/io.github.sorvel.Sorvel.desktop \
             usr/share/sorvel/FromSorvel.html; do
   [ -s "$root/$file" ] || fail "$file is missing"
 done
+# The package's documents: its own short README (the repository's README.md links files it does not
+# ship), the copyright and the changelog.
+[ "$(ls "$root/usr/share/doc/sorvel" | tr '\n' ' ')" = "README changelog.Debian.gz copyright " ] ||
+  fail "documents: $(ls "$root/usr/share/doc/sorvel")"
 desktop-file-validate "$root/usr/share/applications/io.github.sorvel.Sorvel.desktop" || fail "desktop entry"
 zcat "$root/usr/share/man/man1/sorvel-render.1.gz" | grep -q "^.SH EXAMPLES" || fail "manual page"
 
