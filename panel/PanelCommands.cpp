@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <new>
-#include <system_error>
 
 namespace sorvel {
 namespace {
@@ -86,10 +85,7 @@ std::optional<BuildFailure> PanelCommands::Play(const ImageRenderer& render) {
   try {
     GenWave(render);
   } catch (const std::bad_alloc&) {
-    return BuildFailure{BuildFailure::Kind::kOutOfMemory, "not enough memory for the image"};
-  } catch (const std::system_error& error) {
-    return BuildFailure{BuildFailure::Kind::kNoThreads,
-                        "no thread could be started (" + error.code().message() + ")"};
+    return BuildFailure{"not enough memory for the image"};
   }
   return std::nullopt;
 }

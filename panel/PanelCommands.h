@@ -47,10 +47,9 @@ class PanelControls {
   virtual void SetProgress(int percent) = 0;
 };
 
-// A build that could not finish: the machine refused the memory for the image or the threads that
-// compute it. The previous image stays current and the next Play tries again.
+// A build that could not finish: the machine refused the memory for the image. (Threads it will
+// not start are done without.) The previous image stays current and the next Play tries again.
 struct BuildFailure {
-  enum class Kind { kOutOfMemory, kNoThreads } kind;
   std::string reason;  // in English, for a log or a terminal
 };
 

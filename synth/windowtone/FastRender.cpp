@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <new>
 #include <span>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -87,22 +89,35 @@ class BlockScheduler {
     for (int32_t b = 0; b < blocks_; ++b) done_[b].store(false, std::memory_order_relaxed);
   }
 
-  void Run(int threads) {
+  // Builds every block on up to `threads` threads; returns how many took part.
+  int Run(int threads) {
     std::vector<std::jthread> helpers;
-    for (int t = 1; t < std::min<int32_t>(threads, blocks_); ++t) {
-      helpers.emplace_back([this] { Work(false); });
-    }
+    StartHelpers(helpers, std::min<int32_t>(threads, blocks_) - 1);
     try {
       Work(true);
     } catch (...) {
       next_.store(blocks_);  // a progress report failed: let the helpers stop after their block
       throw;
     }
+    const int used = 1 + static_cast<int>(helpers.size());
     helpers.clear();  // joins
     progress_.FramesDone(frameCount_);
+    return used;
   }
 
  private:
+  // Starts up to `count` helpers. A thread the system refuses (no room for its stack, too many
+  // threads) is done without: the build goes on with those that started, at worst on the calling
+  // thread alone. Every block comes out the same on any thread, so the image does too.
+  void StartHelpers(std::vector<std::jthread>& helpers, int count) {
+    try {
+      helpers.reserve(static_cast<size_t>(std::max(count, 0)));
+      for (int t = 0; t < count; ++t) helpers.emplace_back([this] { Work(false); });
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
+    }
+  }
+
   void Work(bool reports) {
     for (int32_t b; (b = next_.fetch_add(1)) < blocks_;) {
       build_.RenderBlock(b);
@@ -143,8 +158,8 @@ std::shared_ptr<const WaveImage> RenderFastWith(const TWaveParams& p, const Prog
   const int threads = ThreadCount(options.threads);
   FastBuild build(p, simd, image->AppendUnset(format.DataSize()));
   BuildProgress progressReport(p.Count, progress);
-  BlockScheduler(build, progressReport, p.Count).Run(threads);
-  if (stats) *stats = {build.ReferenceSamples(), threads, simd};
+  const int used = BlockScheduler(build, progressReport, p.Count).Run(threads);
+  if (stats) *stats = {build.ReferenceSamples(), used, simd};
   return image;
 }
 

@@ -24,12 +24,14 @@ struct FastRenderOptions {
 // What a fast build did, for tests and benchmarks.
 struct FastRenderStats {
   int64_t referenceSamples = 0;  // samples evaluated by the reference arithmetic
-  int threads = 0;
+  int threads = 0;  // that took part, the caller included: fewer when the system refused some
   SimdLevel simd = SimdLevel::kSse2;
 };
 
 // Builds the image of a record. Progress positions 0..99 are reported from the calling thread, each
 // distinct position of the every-1000th-frame rule once, in order, as blocks of frames complete.
+// Throws std::bad_alloc when the image cannot be held; threads the system will not start are done
+// without, down to the calling thread alone.
 std::shared_ptr<const WaveImage> RenderFast(const TWaveParams& p, const ProgressFn& progress);
 
 // RenderFast with a chosen instruction set and thread count; stats may be null.

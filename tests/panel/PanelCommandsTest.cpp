@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <memory>
 #include <new>
-#include <system_error>
 
 #include "panel/HeadlessPanel.h"
 
@@ -54,20 +53,16 @@ TEST(PanelCommandsTest, CopyFiresAHandlerPerRealChange) {
 struct FailureCase {
   const char* name;
   bool afterAGoodBuild;
-  BuildFailure::Kind kind;
 };
 
 class BuildFailureTest : public testing::TestWithParam<FailureCase> {};
 
-// The renderer gives up the way the machine makes it: no memory for the image, or no thread.
-ImageRenderer Refusing(BuildFailure::Kind kind) {
-  return
-      [kind](const TWaveParams&, const ProgressFn& progress) -> std::shared_ptr<const WaveImage> {
-        progress(40);
-        if (kind == BuildFailure::Kind::kOutOfMemory) throw std::bad_alloc();
-        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
-                                "thread");
-      };
+// The renderer gives up the way the machine makes it: no memory for the image.
+ImageRenderer Refusing() {
+  return [](const TWaveParams&, const ProgressFn& progress) -> std::shared_ptr<const WaveImage> {
+    progress(40);
+    throw std::bad_alloc();
+  };
 }
 
 TEST_P(BuildFailureTest, LeavesTheControlsTheImageAndTheRecordAndTheNextPlayRetries) {
@@ -82,9 +77,8 @@ TEST_P(BuildFailureTest, LeavesTheControlsTheImageAndTheRecordAndTheNextPlayRetr
 
   panel.format.eightBitChecked = false;  // a setting the failed build was asked for
   panel.TypeLevel(kLeft, "-3");
-  const auto failure = panel.Play(Refusing(c.kind));
+  const auto failure = panel.Play(Refusing());
   ASSERT_TRUE(failure);
-  EXPECT_EQ(failure->kind, c.kind);
   EXPECT_FALSE(failure->reason.empty());
   EXPECT_TRUE(panel.commandsEnabled);
   EXPECT_EQ(panel.caption, PlayCaption::kPlay);
@@ -103,13 +97,12 @@ TEST_P(BuildFailureTest, LeavesTheControlsTheImageAndTheRecordAndTheNextPlayRetr
   EXPECT_TRUE(SameParams(state.PrevParams, state.CurParams));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Failures, BuildFailureTest,
-    testing::Values(FailureCase{"first_build_no_memory", false, BuildFailure::Kind::kOutOfMemory},
-                    FailureCase{"first_build_no_thread", false, BuildFailure::Kind::kNoThreads},
-                    FailureCase{"later_build_no_memory", true, BuildFailure::Kind::kOutOfMemory},
-                    FailureCase{"later_build_no_thread", true, BuildFailure::Kind::kNoThreads}),
-    [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Failures, BuildFailureTest,
+                         testing::Values(FailureCase{"first_build_no_memory", false},
+                                         FailureCase{"later_build_no_memory", true}),
+                         [](const testing::TestParamInfo<FailureCase>& info) {
+                           return info.param.name;
+                         });
 
 }  // namespace
 }  // namespace sorvel

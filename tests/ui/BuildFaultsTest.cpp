@@ -1,22 +1,20 @@
 // SPDX-License-Identifier: MIT
-// Play when the machine refuses the build: the renderer runs out of memory or cannot start its
-// threads, first through an injected renderer and then for real, with the process's address space
-// cut to just above what it uses. Each time the window shows its error box and carries on as
-// before: buttons enabled, "再生" back, the bar at 0, the previous image current and savable, and
-// the next Play builds.
-
-#include <sys/resource.h>
+// Play when the machine is short of room: with no memory for the image, through an injected
+// renderer and then for real, with the process's address space cut to just above what it uses, the
+// window shows its error box and carries on as before (buttons enabled, "再生" back, the bar at 0,
+// the previous image current and savable, and the next Play builds). With room for the image but
+// none for the build's threads, it builds on one thread and shows nothing.
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <fstream>
+#include <algorithm>
 #include <memory>
 #include <new>
-#include <string>
-#include <system_error>
 
+#include "synth/windowtone/ReferenceRender.h"
 #include "tests/ui/WindowDriver.h"
+#include "tests/windowtone/AddressSpaceLimit.h"
 #include "ui/main/ApplicationSetup.h"
 
 using namespace sorvel;
@@ -24,16 +22,7 @@ using namespace sorvel::ui::testing;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;  // GCC
-#elif defined(__has_feature)
-constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);  // clang
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
 const QString kNoMemory = QStringLiteral("メモリが足りないため、音を生成できません");
-const QString kNoThreads = QStringLiteral("計算用のスレッドを開始できないため、音を生成できません");
 
 struct ErrorBox {
   QString objectName;
@@ -77,14 +66,6 @@ void AskForTheLargestImage(Windows& w) {
   Click(w.main.Rb_Ch2);
 }
 
-long VirtualMemoryKiB() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmSize:", 0) == 0) return std::stol(line.substr(7));
-  }
-  return -1;
-}
-
 }  // namespace
 
 class BuildFaultsTest : public QObject {
@@ -93,17 +74,34 @@ class BuildFaultsTest : public QObject {
  private slots:
   void initTestCase() { sorvel::ui::PrepareApplication(*qApp); }
 
+  // With room for a 1-second image but none for a thread's stack, as after the box below on a
+  // crowded machine, Play builds on one thread: no box, and the image the reference builds. First:
+  // the C library keeps the stacks of finished threads for new ones, so after any build a helper
+  // would start without new room.
+  void noRoomForThreadsBuildsOnOne() {
+    if (test::kAddressSanitizer) QSKIP(test::kNoLimitUnderAsan);
+    Windows w;
+    w.main.CB_PlayTime->setCurrentText("1");
+    ErrorBox box;
+    {
+      test::AddressSpaceLimit limit(2048);  // 2 MiB: room for the box too, should one come
+      QVERIFY(limit.Set());
+      box = PlayAndReadErrorBox(w);
+      QVERIFY(limit.Lift());
+    }
+    QVERIFY2(box.objectName.isEmpty(), qPrintable(box.text));
+    QVERIFY(w.main.Tone().WaveStream);
+    const auto reference = RenderReference(w.main.Tone().PrevParams, nullptr);
+    QVERIFY(std::ranges::equal(w.main.Tone().WaveStream->bytes(), reference->bytes()));
+  }
+
   void injectedFailure_data() {
-    QTest::addColumn<bool>("outOfMemory");
     QTest::addColumn<bool>("afterAGoodBuild");
-    QTest::newRow("no memory, first Play") << true << false;
-    QTest::newRow("no thread, first Play") << false << false;
-    QTest::newRow("no memory, after a Play") << true << true;
-    QTest::newRow("no thread, after a Play") << false << true;
+    QTest::newRow("first Play") << false;
+    QTest::newRow("after a Play") << true;
   }
 
   void injectedFailure() {
-    QFETCH(bool, outOfMemory);
     QFETCH(bool, afterAGoodBuild);
     QTemporaryDir dir;
     Windows w;
@@ -112,16 +110,14 @@ class BuildFaultsTest : public QObject {
     QCOMPARE(bool(previous), afterAGoodBuild);
 
     w.main.UseRenderer(
-        [outOfMemory](const TWaveParams&,
-                      const ProgressFn& progress) -> std::shared_ptr<const WaveImage> {
+        [](const TWaveParams&, const ProgressFn& progress) -> std::shared_ptr<const WaveImage> {
           progress(50);
-          if (outOfMemory) throw std::bad_alloc();
-          throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+          throw std::bad_alloc();
         });
     Click(w.main.Rb_SB16);
     const ErrorBox box = PlayAndReadErrorBox(w);
     QCOMPARE(box.objectName, QString("BuildErrorBox"));
-    QCOMPARE(box.text, outOfMemory ? kNoMemory : kNoThreads);
+    QCOMPARE(box.text, kNoMemory);
     CheckCarriesOn(w, previous);
 
     // Save writes the image that is still current, or does nothing when there is none.
@@ -144,30 +140,24 @@ class BuildFaultsTest : public QObject {
 
   // Last: the limit is lifted again at the end, but the address space stays fragmented.
   void realAddressSpaceLimit() {
-    if (kAddressSanitizer) {
-      QSKIP(
-          "meaningless under AddressSanitizer: its shadow memory spans terabytes and its own "
-          "allocator ends the process when the address space runs out");
-    }
+    if (test::kAddressSanitizer) QSKIP(test::kNoLimitUnderAsan);
     Windows w;
     Click(w.main.Bt_Gen);
     const auto previous = w.main.Tone().WaveStream;
     AskForTheLargestImage(w);
 
-    rlimit original{};
-    QVERIFY(::getrlimit(RLIMIT_AS, &original) == 0);
-    // A few MiB above what the process already spans: room for the box, none for the image's
-    // 6 MiB mapping or a thread's stack.
-    const long used = VirtualMemoryKiB();
-    QVERIFY(used > 0);
-    rlimit tight = original;
-    tight.rlim_cur = static_cast<rlim_t>(used + 4096) * 1024;
-    QVERIFY(::setrlimit(RLIMIT_AS, &tight) == 0);
-    const ErrorBox box = PlayAndReadErrorBox(w);
-    QVERIFY(::setrlimit(RLIMIT_AS, &original) == 0);
+    ErrorBox box;
+    {
+      // A few MiB above what the process already spans: room for the box, none for the image's
+      // 6 MiB mapping.
+      test::AddressSpaceLimit limit(4096);
+      QVERIFY(limit.Set());
+      box = PlayAndReadErrorBox(w);
+      QVERIFY(limit.Lift());
+    }
 
     QCOMPARE(box.objectName, QString("BuildErrorBox"));
-    QVERIFY2(box.text == kNoMemory || box.text == kNoThreads, qPrintable(box.text));
+    QCOMPARE(box.text, kNoMemory);
     CheckCarriesOn(w, previous);
 
     QCOMPARE(PlayAndReadErrorBox(w).objectName, QString());

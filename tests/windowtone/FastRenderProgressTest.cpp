@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: MIT
-// The fast build reports the reference build's progress positions, from the calling thread, and is
-// the build Play uses.
+// The fast build reports the reference build's progress positions, from the calling thread, is the
+// build Play uses, and runs on the calling thread alone when the system refuses it helpers.
 #include <gtest/gtest.h>
 
+#include <exception>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
 
 #include "panel/HeadlessPanel.h"
 #include "synth/windowtone/FastRender.h"
+#include "tests/windowtone/AddressSpaceLimit.h"
 #include "tests/windowtone/FastRenderSupport.h"
 
 namespace sorvel {
@@ -45,6 +48,31 @@ TEST(FastRenderTest, ReportsTheReferenceProgressPositionsFromTheCallingThread) {
       EXPECT_TRUE(onCaller);
     }
   }
+}
+
+// A thread the system will not start (here for want of address space for its stack) is done
+// without: the build runs on the calling thread alone and gives the same bytes.
+TEST(FastRenderTest, ThreadsTheSystemRefusesAreDoneWithout) {
+  if (test::kAddressSanitizer) GTEST_SKIP() << test::kNoLimitUnderAsan;
+  const TWaveParams p =
+      ParamsOf({"", 4, 44100, 44100, {440, kZeroDb, wkSin, kRich}, {1000, kQuiet, wkTri}});
+  const auto reference = RenderReference(p, nullptr);
+  FastRenderStats stats;
+  std::shared_ptr<const WaveImage> fast;
+  {
+    // Room for the 176 kB image, none for a thread's 8 MiB stack.
+    test::AddressSpaceLimit limit(1024);
+    ASSERT_TRUE(limit.Set());
+    try {
+      fast = RenderFastWith(p, nullptr, {std::nullopt, 4}, &stats);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << e.what();
+    }
+    ASSERT_TRUE(limit.Lift());
+  }
+  ASSERT_TRUE(fast);
+  EXPECT_EQ(stats.threads, 1);
+  EXPECT_EQ(FirstDifference(*reference, *fast), "");
 }
 
 TEST(FastRenderTest, PlayBuildsWithTheFastPath) {

@@ -123,7 +123,8 @@ class TSorvelMain : public QWidget, public PreviewSource, public PanelControls {
   void StepClick(Channel c, FrequencyStep step);
 
   // Builds the image if a setting changed since the last build; an error box tells when the
-  // machine refused the build. Returns whether the current image is the one the settings ask for.
+  // machine had no memory for the image. Returns whether the current image is the one the settings
+  // ask for.
   bool GenWave();
   // Hands the current image to the player, which plays it in the background.
   void PlayWave();
@@ -175,7 +176,7 @@ class TSorvelMain : public QWidget, public PreviewSource, public PanelControls {
   // changes made through PanelControls are the shared commands' to fire.
   template <class Sender, class Signal>
   void OnPersonChange(Sender* sender, Signal signal, void (TSorvelMain::*handler)());
-  void ShowBuildError(const BuildFailure& failure);
+  void ShowBuildError();
   // SaveDialog1, created on first use so that start-up does not pay for it.
   QFileDialog& SaveDialog();
 

@@ -96,17 +96,14 @@ void TSorvelMain::Bt_GenClick() {
 // headless renderer builds for the same controls.
 bool TSorvelMain::GenWave() {
   const auto failure = commands_.Play(render_);
-  if (failure) ShowBuildError(*failure);
+  if (failure) ShowBuildError();
   return !failure;
 }
 
-// The build was refused by the machine, not by the settings: say so, and leave everything as it
-// was. The message is the window's own, in one language, as the save errors are.
-void TSorvelMain::ShowBuildError(const BuildFailure& failure) {
-  const QString message =
-      failure.kind == BuildFailure::Kind::kOutOfMemory
-          ? QStringLiteral("メモリが足りないため、音を生成できません")
-          : QStringLiteral("計算用のスレッドを開始できないため、音を生成できません");
+// The machine had no memory for the image: say so, and leave everything as it was. The message is
+// the window's own, in one language, as the save errors are.
+void TSorvelMain::ShowBuildError() {
+  const QString message = QStringLiteral("メモリが足りないため、音を生成できません");
   QMessageBox box(QMessageBox::Critical, QStringLiteral("Sorvel"), message, QMessageBox::Ok, this);
   box.setObjectName(QStringLiteral("BuildErrorBox"));
   box.exec();
