@@ -18,6 +18,11 @@
 namespace sorvel {
 namespace {
 
+// How long a sound of a second or less may take to be reported finished. Generous: the test
+// machines are shared, and a loaded one delays the server's clock and our event loop alike; the
+// lower bound on the elapsed time is what shows the player waits for the whole sound.
+constexpr int kFinishWaitMs = 20000;
+
 class WavePlayerTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -54,7 +59,7 @@ TEST_F(WavePlayerTest, LetsGoOfTheImageOnceTheServerHoldsAllOfIt) {
   QTest::qWait(300);
   EXPECT_TRUE(player_.IsPlaying());
   EXPECT_TRUE(watch.expired());
-  ASSERT_TRUE(finished_.wait(5000));
+  ASSERT_TRUE(finished_.wait(kFinishWaitMs));
 }
 
 TEST_F(WavePlayerTest, ANewImageReplacesTheOldOneWhichIsLetGoAtOnce) {
@@ -66,7 +71,7 @@ TEST_F(WavePlayerTest, ANewImageReplacesTheOldOneWhichIsLetGoAtOnce) {
   player_.Play(std::move(second));
   EXPECT_TRUE(watchFirst.expired());
 
-  ASSERT_TRUE(finished_.wait(5000));
+  ASSERT_TRUE(finished_.wait(kFinishWaitMs));
   EXPECT_EQ(finished_.count(), 1);  // for the second only: a replaced sound does not finish
   EXPECT_EQ(interrupted_.count(), 0);
   EXPECT_TRUE(watchSecond.expired());
@@ -78,7 +83,7 @@ TEST_F(WavePlayerTest, FinishesOnlyAfterTheWholeSound) {
   QElapsedTimer sinceStart;
   sinceStart.start();
   player_.Play(std::move(image));
-  ASSERT_TRUE(finished_.wait(5000));
+  ASSERT_TRUE(finished_.wait(kFinishWaitMs));
   EXPECT_GE(sinceStart.elapsed(), 1000);
   EXPECT_FALSE(player_.IsPlaying());
   EXPECT_TRUE(watch.expired());
