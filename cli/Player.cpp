@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
@@ -23,6 +24,11 @@ namespace sorvel {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The player now running, for the signal handler: it is stopped and waited for before this
+// program ends on a signal, so that it neither goes on sounding nor speaks after the prompt.
+std::atomic<pid_t> runningPlayer{-1};
+static_assert(std::atomic<pid_t>::is_always_lock_free);
 
 // sorvel-play beside this program (the build tree) or where the installation put it, the way from
 // the program folder to the helper folder being fixed when the build was configured.
@@ -91,8 +97,10 @@ PlayerProcess::PlayerProcess() {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipeFds[0], STDIN_FILENO);
-  // The player speaks for this program in its messages.
-  char* const argv[] = {const_cast<char*>("sorvel-render"), nullptr};
+  // The player speaks for this program in its messages, and ends when this program does.
+  std::string caller = std::to_string(::getpid());
+  char* const argv[] = {const_cast<char*>("sorvel-render"), const_cast<char*>("--caller"),
+                        caller.data(), nullptr};
   pid_t pid = 0;
   const int spawned = ::posix_spawn(&pid, player.c_str(), &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -104,16 +112,18 @@ PlayerProcess::PlayerProcess() {
   }
   pid_ = pid;
   input_ = pipeFds[1];
+  runningPlayer = pid;
 }
 
 PlayerProcess::~PlayerProcess() {
-  // Killed before its input closes: left to read a short or empty input, it would play the part it
-  // has or report that it has none.
-  if (pid_ >= 0) ::kill(pid_, SIGKILL);
+  // Stopped before its input closes (a short input would also stop it, as from a caller that has
+  // gone): a sound already started fades out, and the player says nothing.
+  if (pid_ >= 0) ::kill(pid_, SIGTERM);
   if (input_ >= 0) ::close(input_);
   if (pid_ < 0) return;
   while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
   }
+  runningPlayer = -1;
 }
 
 bool PlayerProcess::Write(std::span<const uint8_t> bytes) {
@@ -137,6 +147,7 @@ int PlayerProcess::Finish() {
   }
   const bool found = waited == pid_;
   pid_ = -1;
+  runningPlayer = -1;
   if (!found) return NotPlayed("lost track of the player");
   return StatusFromPlayer(status);
 }
@@ -144,6 +155,14 @@ int PlayerProcess::Finish() {
 int PlayerProcess::Play(const WaveImage& image) {
   Write(image.bytes());
   return Finish();
+}
+
+void StopPlayerOnSignal() {
+  const pid_t pid = runningPlayer.exchange(-1);
+  if (pid <= 0) return;
+  ::kill(pid, SIGTERM);
+  while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
 }
 
 int PlayThroughPlayer(const WaveImage& image) {

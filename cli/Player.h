@@ -50,6 +50,10 @@ class PlayerProcess {
   bool finished_ = false;          // Finish has been called
 };
 
+// Stops the player now running, if any, with its short fade-out, and waits until it has ended.
+// Safe in a signal handler: meant for one that ends the program.
+void StopPlayerOnSignal();
+
 // Starts sorvel-play, hands it `image` and waits until it has been heard to the end.
 int PlayThroughPlayer(const WaveImage& image);
 

@@ -227,6 +227,7 @@ class BackgroundWriter {
 
 extern "C" void OnInterrupt(int) {
   RemoveTemporaryFilesOnSignal();
+  StopPlayerOnSignal();
   // Start the shell's prompt on a line of its own after a progress line.
   static const char kNewline = '\n';
   if (::isatty(STDERR_FILENO) == 1) static_cast<void>(::write(STDERR_FILENO, &kNewline, 1) == 1);

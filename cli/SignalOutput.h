@@ -42,7 +42,8 @@ int RenderToSinks(const TestSignal& testSignal, std::vector<std::unique_ptr<Outp
 // The most frames a file of this format holds (its RIFF size within 32 bits).
 int64_t MaxFramesInAFile(StreamFormat format);
 
-// Makes SIGINT, SIGTERM and SIGHUP remove any temporary file and end the process with status 130.
+// Makes SIGINT, SIGTERM and SIGHUP remove any temporary file, stop the player (with its short
+// fade-out) and end the process with status 130.
 void RemoveTemporariesOnInterrupt();
 
 constexpr int kInterrupted = 130;

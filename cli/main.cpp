@@ -53,7 +53,10 @@ int RenderWindowImage(const sorvel::RenderOptions& options) {
   }
   // The player starts and reaches the sound server while the tone is built.
   std::optional<sorvel::PlayerProcess> player;
-  if (options.play) player.emplace();
+  if (options.play) {
+    sorvel::RemoveTemporariesOnInterrupt();
+    player.emplace();
+  }
   panel.SetRB();
   if (const auto failure = panel.Play()) {
     std::cerr << "sorvel-render: cannot build the tone: " << failure->reason << "\n";

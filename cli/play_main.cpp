@@ -8,17 +8,27 @@
 // byte. It links no Qt: its start-up time is part of the time until the sound is heard.
 //
 // Exit status: 0 heard to the end; 2 the input is not a WAV stream it plays; 3 nothing (or not
-// all) could be played, including an input that ends before the data its header announced.
+// all) could be played, including an input that ends before the data its header announced; 130
+// stopped by SIGINT, SIGTERM or SIGHUP, after a short fade, without a word.
+//
+// Started by a program with "--caller PID" (PID being that program's), it lives no longer than
+// its caller: it is sent SIGTERM when the caller ends, however the caller ends, and an input that
+// ends before the data its header announced (or, for a stream of open length, at all) means the
+// caller has gone, so the sound fades out at once instead of playing what is left.
 
+#include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <future>
 #include <iostream>
 #include <limits>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio/pulse/PulsePlayer.h"
@@ -28,6 +38,7 @@ namespace {
 
 constexpr int kNotPlayable = 2;
 constexpr int kNotPlayed = 3;
+constexpr int kStopped = 130;
 constexpr size_t kReadBytes = 1 << 16;
 
 // Whatever standard input has now, up to out.size() bytes, waiting only for the first; 0 at its end
@@ -57,6 +68,30 @@ std::vector<uint8_t> ReadHeader(sorvel::WaveStreamHeader& header, sorvel::Header
   return prefix;
 }
 
+// The signals that stop the sound, blocked in every thread so that only the thread waiting for
+// them takes them.
+sigset_t StopSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, signal);
+  return set;
+}
+
+// "--caller PID": the process this player must not outlive, or 0.
+pid_t CallerOf(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--caller")
+    return static_cast<pid_t>(std::atol(argv[2]));
+  return 0;
+}
+
+// Sends this process SIGTERM when its caller ends. The caller may have ended before that was asked
+// for; then its child has a new parent already.
+void DieWithCaller(pid_t caller) {
+  if (caller <= 0) return;
+  ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (::getppid() != caller) ::kill(::getpid(), SIGTERM);
+}
+
 std::string BaseName(const char* path) {
   const std::string name = path && *path ? path : "sorvel-play";
   return name.substr(name.find_last_of('/') + 1);
@@ -66,15 +101,29 @@ std::string BaseName(const char* path) {
 
 int main(int argc, char** argv) {
   const std::string name = BaseName(argc > 0 ? argv[0] : nullptr);
+  const pid_t caller = CallerOf(argc, argv);
+  const sigset_t stopSignals = StopSignals();
+  ::pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   std::promise<sorvel::PlayEnding> ended;
   // Connects to the server while the header is still on its way.
   sorvel::PulsePlayer player(
       [&ended](uint64_t, sorvel::PlayEnding ending) { ended.set_value(ending); });
+  // A stop fades the sound out and ends the process at once, whatever the other threads are doing.
+  std::thread([&player, stopSignals] {
+    int signal = 0;
+    while (::sigwait(&stopSignals, &signal) != 0) {
+    }
+    player.FadeOut();
+    ::_exit(kStopped);
+  }).detach();
+  DieWithCaller(caller);
 
   sorvel::WaveStreamHeader header;
   sorvel::HeaderStatus status{};
   std::vector<uint8_t> prefix = ReadHeader(header, status);
   if (status != sorvel::HeaderStatus::kComplete) {
+    // A caller that has gone wrote nothing; there is nobody to tell.
+    if (caller > 0 && ::getppid() != caller) return kStopped;
     std::cerr << name << ": standard input is not a WAV stream of 8, 16, 24 or 32-bit PCM or "
               << "32-bit float, 1 or 2 channels, 8000 to 384000 Hz\n";
     return kNotPlayable;
@@ -101,6 +150,10 @@ int main(int argc, char** argv) {
     taking = hand(std::span(buffer).first(n));
   }
   const bool cutShort = taking && left > 0 && header.dataBytes.has_value();
+  if (caller > 0 && taking && left > 0) {
+    player.FadeOut();
+    return kStopped;
+  }
   player.EndStream(ticket);
 
   switch (ended.get_future().get()) {

@@ -65,6 +65,16 @@ void PulsePlayer::Stop() {
   engine_->Silence();
 }
 
+void PulsePlayer::FadeOut() {
+  Engine& e = *engine_;
+  Engine::Lock lock(e.loop);
+  if (!e.current) return;
+  const uint64_t ticket = e.current->ticket;
+  e.BeginFade(*e.current);
+  // Woken when the fade has ended the sound.
+  while (e.current && e.current->ticket == ticket) pa_threaded_mainloop_wait(e.loop);
+}
+
 bool PulsePlayer::IsPlaying() const {
   Engine::Lock lock(engine_->loop);
   return engine_->current != nullptr;

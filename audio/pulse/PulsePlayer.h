@@ -60,6 +60,11 @@ class PulsePlayer {
 
   // Ends the sound in progress, if any, at once; its end handler is not called.
   void Stop();
+  // Ends a stream in progress (PlayStream) with a short fade to silence, starting within a few
+  // tens of milliseconds of what is being heard, and returns once the fade has been heard and the
+  // stream closed (0.4 s at most, whatever the server does); its end handler is not called. Any
+  // other sound is stopped at once, as by Stop.
+  void FadeOut();
 
   // Whether a sound accepted by Play has not yet ended, been stopped or been replaced.
   bool IsPlaying() const;

@@ -17,6 +17,7 @@
 #include <span>
 #include <vector>
 
+#include "audio/pulse/FadeOut.h"
 #include "audio/pulse/PulsePlayer.h"
 #include "audio/pulse/SampleSource.h"
 #include "audio/pulse/StreamFeed.h"
@@ -38,6 +39,13 @@ inline constexpr pa_usec_t kHeardSlackUsec = 1'000;
 // playing as soon as the buffer is full or drained. (Left to the server, PulseAudio 16 asks for a
 // quarter of a second and then, on a null sink, for nothing more for most of a second.)
 inline constexpr pa_usec_t kServerBufferUsec = 2'000'000;
+// A stopped stream fades to silence over this long, starting this far ahead of what is being
+// heard (the time for the rewritten samples to reach the server), and is closed once the fade has
+// been heard, or after the limit whatever the server does.
+inline constexpr pa_usec_t kFadeUsec = 20'000;
+inline constexpr pa_usec_t kFadeLeadUsec = 25'000;
+inline constexpr pa_usec_t kFadeLimitUsec = 400'000;
+inline constexpr pa_usec_t kFadePollUsec = 5'000;
 
 // Everything here is PulsePlayer's own: its calls (PulsePlayer.cpp) reach into it directly.
 class PulsePlayer::Engine {
@@ -68,6 +76,11 @@ class PulsePlayer::Engine {
     pa_operation* timing = nullptr;  // a timing update asked for, to learn what has been heard
     pa_time_event* deadline = nullptr;
     pa_time_event* heard = nullptr;  // fires when the last frame should have been heard
+    // What was handed to the server and not yet heard, for streams, so a stop can fade it out.
+    WrittenHistory history;
+    bool fading = false;       // being faded out: nothing more is written
+    uint64_t fadeHeardAt = 0;  // the fade has been heard once the playing position passes this
+    pa_time_event* fadeLimit = nullptr;
   };
 
   // The loop's own lock: callbacks run holding it on the loop's thread; the player's calls take it.
@@ -115,6 +128,14 @@ class PulsePlayer::Engine {
   static void TimingThunk(pa_stream* stream, int success, void* self);
   static void DeadlineThunk(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self);
   static void HeardThunk(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self);
+
+  // Fading a sound out (PulseFade.cpp).
+  void BeginFade(Sound& sound);
+  void OnFadeTiming(pa_stream* stream, bool success);
+  void EndFade();
+  static void FadeTimingThunk(pa_stream* stream, int success, void* self);
+  static void FadePollThunk(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self);
+  static void FadeLimitThunk(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self);
 
   EndHandler onEnd;
   pa_threaded_mainloop* loop = nullptr;  // nullptr when it could not be started
