@@ -17,6 +17,7 @@
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 extern char** environ;
 
@@ -68,7 +69,8 @@ int NotPlayed(const std::string& why) {
 int StatusFromPlayer(int waitStatus) {
   if (WIFEXITED(waitStatus)) {
     const int status = WEXITSTATUS(waitStatus);
-    if (status == 0 || status == kNotPlayed) return status;
+    // 2: the player refused what it was asked for (an unknown device), and said why.
+    if (status == 0 || status == 2 || status == kNotPlayed) return status;
     return NotPlayed("the player failed with status " + std::to_string(status));
   }
   if (WIFSIGNALED(waitStatus)) {
@@ -78,34 +80,44 @@ int StatusFromPlayer(int waitStatus) {
   return NotPlayed("the player ended abnormally");
 }
 
+// Starts `player` with `args`, its standard input from `input` (or this program's when -1); the
+// player's id, or -1.
+pid_t SpawnPlayer(const fs::path& player, const std::vector<std::string>& args, int input) {
+  // A SIGCHLD ignored by whoever started this program would make the system reap the player on
+  // its own, and its exit status would be lost.
+  ::signal(SIGCHLD, SIG_DFL);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (input >= 0) posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
+  // The player speaks for this program in its messages.
+  std::vector<char*> argv = {const_cast<char*>("sorvel-render")};
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = ::posix_spawn(&pid, player.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return spawned == 0 ? pid : -1;
+}
+
 }  // namespace
 
-PlayerProcess::PlayerProcess() {
+PlayerProcess::PlayerProcess(const std::string& device) {
   const fs::path player = FindPlayer();
   if (player.empty()) {
     failure_ = "the player program sorvel-play is missing";
     return;
   }
-  // A SIGCHLD ignored by whoever started this program would make the system reap the player on
-  // its own, and its exit status would be lost.
-  ::signal(SIGCHLD, SIG_DFL);
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
     failure_ = "cannot start the player";
     return;
   }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[0], STDIN_FILENO);
-  // The player speaks for this program in its messages, and ends when this program does.
-  std::string caller = std::to_string(::getpid());
-  char* const argv[] = {const_cast<char*>("sorvel-render"), const_cast<char*>("--caller"),
-                        caller.data(), nullptr};
-  pid_t pid = 0;
-  const int spawned = ::posix_spawn(&pid, player.c_str(), &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
+  // The player ends when this program does.
+  std::vector<std::string> args = {"--caller", std::to_string(::getpid())};
+  if (!device.empty()) args.insert(args.end(), {"--device", device});
+  const pid_t pid = SpawnPlayer(player, args, pipeFds[0]);
   ::close(pipeFds[0]);
-  if (spawned != 0) {
+  if (pid < 0) {
     ::close(pipeFds[1]);
     failure_ = "cannot start the player";
     return;
@@ -168,6 +180,18 @@ void StopPlayerOnSignal() {
 int PlayThroughPlayer(const WaveImage& image) {
   PlayerProcess player;
   return player.Play(image);
+}
+
+int AskPlayer(const std::vector<std::string>& args) {
+  const fs::path player = FindPlayer();
+  if (player.empty()) return NotPlayed("the player program sorvel-play is missing");
+  const pid_t pid = SpawnPlayer(player, args, -1);
+  if (pid < 0) return NotPlayed("cannot start the player");
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return NotPlayed("lost track of the player");
+  }
+  return StatusFromPlayer(status);
 }
 
 }  // namespace sorvel

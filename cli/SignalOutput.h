@@ -30,8 +30,9 @@ class OutputSink {
 // one-line note on standard error when it cannot be opened.
 std::unique_ptr<OutputSink> OpenFileSink(const std::string& path, uint64_t size);
 
-// sorvel-play, started at once so that it reaches the sound server while the first block renders.
-std::unique_ptr<OutputSink> StartPlayerSink();
+// sorvel-play, started at once so that it reaches the sound server while the first block renders,
+// playing on the sink named `device` (the default when empty).
+std::unique_ptr<OutputSink> StartPlayerSink(const std::string& device);
 
 // Renders `testSignal` block by block into every sink, with the WAV header first, showing progress
 // on a terminal unless `quiet`. Returns the exit status: 0, 1 when a file could not be written or

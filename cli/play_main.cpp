@@ -26,11 +26,13 @@
 #include <future>
 #include <iostream>
 #include <limits>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "audio/pulse/Devices.h"
 #include "audio/pulse/PulsePlayer.h"
 #include "io/WaveHeader.h"
 
@@ -77,11 +79,59 @@ sigset_t StopSignals() {
   return set;
 }
 
-// "--caller PID": the process this player must not outlive, or 0.
-pid_t CallerOf(int argc, char** argv) {
-  if (argc == 3 && std::string(argv[1]) == "--caller")
-    return static_cast<pid_t>(std::atol(argv[2]));
+// The command line: "--caller PID" (the process this player must not outlive), "--device NAME";
+// or "--list-devices" or "--check-device NAME" alone.
+struct Arguments {
+  pid_t caller = 0;
+  std::string device;
+  bool listDevices = false;
+  bool checkDevice = false;
+};
+
+std::optional<Arguments> ReadArguments(int argc, char** argv) {
+  Arguments a;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--caller" && hasValue) {
+      a.caller = static_cast<pid_t>(std::atol(argv[++i]));
+    } else if ((arg == "--device" || arg == "--check-device") && hasValue) {
+      a.checkDevice = arg == "--check-device";
+      a.device = argv[++i];
+    } else if (arg == "--list-devices") {
+      a.listDevices = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return a;
+}
+
+// --list-devices: the sinks, one a line, name and description apart by a tab.
+int ListDevices(const std::string& name) {
+  const auto sinks = sorvel::ListSinks();
+  if (!sinks) {
+    std::cerr << name << ": no sound server answers; no devices to list\n";
+    return kNotPlayed;
+  }
+  for (const sorvel::SinkName& sink : *sinks)
+    std::cout << sink.name << '\t' << sink.description << '\n';
   return 0;
+}
+
+// Whether the server has a sink named `device`; says why not on standard error.
+int CheckDevice(const std::string& name, const std::string& device) {
+  const auto sinks = sorvel::ListSinks();
+  if (!sinks) {
+    std::cerr << name << ": no sound server answers; nothing was played\n";
+    return kNotPlayed;
+  }
+  for (const sorvel::SinkName& sink : *sinks) {
+    if (sink.name == device) return 0;
+  }
+  std::cerr << name << ": --device: no sink is named \"" << device
+            << "\" (--list-devices lists them); nothing was played\n";
+  return kNotPlayable;
 }
 
 // Sends this process SIGTERM when its caller ends. The caller may have ended before that was asked
@@ -101,7 +151,15 @@ std::string BaseName(const char* path) {
 
 int main(int argc, char** argv) {
   const std::string name = BaseName(argc > 0 ? argv[0] : nullptr);
-  const pid_t caller = CallerOf(argc, argv);
+  const auto arguments = ReadArguments(argc, argv);
+  if (!arguments) {
+    std::cerr << name << ": the only options are --caller PID, --device NAME, --list-devices and "
+              << "--check-device NAME\n";
+    return kNotPlayable;
+  }
+  if (arguments->listDevices) return ListDevices(name);
+  if (arguments->checkDevice) return CheckDevice(name, arguments->device);
+  const pid_t caller = arguments->caller;
   const sigset_t stopSignals = StopSignals();
   ::pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   std::promise<sorvel::PlayEnding> ended;
@@ -117,6 +175,7 @@ int main(int argc, char** argv) {
     ::_exit(kStopped);
   }).detach();
   DieWithCaller(caller);
+  player.SetSink(arguments->device);
 
   sorvel::WaveStreamHeader header;
   sorvel::HeaderStatus status{};

@@ -75,6 +75,11 @@ void PulsePlayer::FadeOut() {
   while (e.current && e.current->ticket == ticket) pa_threaded_mainloop_wait(e.loop);
 }
 
+void PulsePlayer::SetSink(const std::string& sink) {
+  Engine::Lock lock(engine_->loop);
+  engine_->sink = sink;
+}
+
 bool PulsePlayer::IsPlaying() const {
   Engine::Lock lock(engine_->loop);
   return engine_->current != nullptr;

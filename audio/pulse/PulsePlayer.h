@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
 
 #include "io/StreamFormat.h"
 #include "io/WaveImage.h"
@@ -65,6 +66,10 @@ class PulsePlayer {
   // stream closed (0.4 s at most, whatever the server does); its end handler is not called. Any
   // other sound is stopped at once, as by Stop.
   void FadeOut();
+
+  // Plays the sounds that start from now on on the sink named `sink` (the server's default when
+  // empty, as before the first call).
+  void SetSink(const std::string& sink);
 
   // Whether a sound accepted by Play has not yet ended, been stopped or been replaced.
   bool IsPlaying() const;

@@ -54,8 +54,8 @@ bool PulsePlayer::Engine::OpenStream(Sound& sound) {
     sound.history =
         WrittenHistory(pa_usec_to_bytes(kServerBufferUsec + kServerBufferUsec / 4, &format));
   }
-  if (pa_stream_connect_playback(stream, nullptr, &buffer, PA_STREAM_NOFLAGS, nullptr, nullptr) <
-      0) {
+  if (pa_stream_connect_playback(stream, sink.empty() ? nullptr : sink.c_str(), &buffer,
+                                 PA_STREAM_NOFLAGS, nullptr, nullptr) < 0) {
     pa_stream_set_state_callback(stream, nullptr, nullptr);
     pa_stream_set_write_callback(stream, nullptr, nullptr);
     pa_stream_unref(stream);

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "audio/pulse/FadeOut.h"
@@ -145,6 +146,7 @@ class PulsePlayer::Engine {
   // does, so that a sound asked for while the server was frozen never starts later.
   std::vector<pa_stream*> abandoned;
   uint64_t lastTicket = 0;
+  std::string sink;  // where streams are played; empty for the server's default
 };
 
 }  // namespace sorvel
