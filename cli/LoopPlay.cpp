@@ -71,7 +71,6 @@ std::optional<std::string> PrepareLoop(TestSignal& testSignal, const RenderOptio
 
 int PlayLoop(const TestSignal& testSignal, const std::string& device) {
   const int64_t period = testSignal.format.frames;
-  RemoveTemporariesOnInterrupt();
   PlayerProcess player(device);
   std::vector<uint8_t> lead, cycle;
   try {

@@ -54,10 +54,7 @@ int RenderWindowImage(const sorvel::RenderOptions& options) {
   }
   // The player starts and reaches the sound server while the tone is built.
   std::optional<sorvel::PlayerProcess> player;
-  if (options.play) {
-    sorvel::RemoveTemporariesOnInterrupt();
-    player.emplace(options.device);
-  }
+  if (options.play) player.emplace(options.device);
   panel.SetRB();
   if (const auto failure = panel.Play()) {
     std::cerr << "sorvel-render: cannot build the tone: " << failure->reason << "\n";
@@ -146,6 +143,8 @@ int main(int argc, char** argv) {
     if (const int status = sorvel::AskPlayer({"--check-device", options.device}); status != 0)
       return status;
   }
+  // From here on a stop by a signal ends the player too, and says so by the status.
+  if (options.play) sorvel::RemoveTemporariesOnInterrupt();
   std::cerr << notes;
   if (options.loop) return sorvel::PlayLoop(testSignal, options.device);
   if (command.kind == sorvel::CommandKind::kWindow) return RenderWindowImage(options);
