@@ -126,7 +126,7 @@ uint64_t PulsePlayer::Engine::Start(std::unique_ptr<Sound> sound) {
   EnsureContext();
   if (!context) return 0;
   sound->ticket = ++lastTicket;
-  if (pa_context_get_state(context) == PA_CONTEXT_READY && !OpenStream(*sound)) {
+  if (Ready() && !OpenStream(*sound)) {
     Teardown(*sound);
     return 0;
   }

@@ -41,7 +41,7 @@ bool PulsePlayer::Engine::OpenStream(Sound& sound) {
   const pa_sample_spec format{ServerFormat(sound.format.encoding),
                               static_cast<uint32_t>(sound.format.rate),
                               static_cast<uint8_t>(sound.format.channels)};
-  pa_proplist* properties = NewStreamProperties();
+  pa_proplist* properties = NewStreamProperties(streamRole);
   pa_stream* stream =
       pa_stream_new_with_proplist(context, kMediaName, &format, nullptr, properties);
   pa_proplist_free(properties);

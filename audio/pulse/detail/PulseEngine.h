@@ -7,6 +7,7 @@
 // thread as a callback, or inside one of the player's calls, which take the lock.
 
 #include <pulse/context.h>
+#include <pulse/introspect.h>
 #include <pulse/mainloop-api.h>
 #include <pulse/operation.h>
 #include <pulse/stream.h>
@@ -104,7 +105,11 @@ class PulsePlayer::Engine {
   void EnsureContext();
   void DropContext();
   void OnContextState();
+  void OnServerInfo(const pa_server_info* info);
   static void ContextStateThunk(pa_context* context, void* self);
+  static void ServerInfoThunk(pa_context* context, const pa_server_info* info, void* self);
+  // The connection is ready and the server's way of remembering volumes known: streams can open.
+  bool Ready() const;
 
   // The sound's stream (PulseStream.cpp).
   bool OpenStream(Sound& sound);
@@ -146,7 +151,9 @@ class PulsePlayer::Engine {
   // does, so that a sound asked for while the server was frozen never starts later.
   std::vector<pa_stream*> abandoned;
   uint64_t lastTicket = 0;
-  std::string sink;  // where streams are played; empty for the server's default
+  std::string sink;          // where streams are played; empty for the server's default
+  bool serverKnown = false;  // the server's name has come, for this connection
+  bool streamRole = true;    // streams carry their media role (see NewStreamProperties)
 };
 
 }  // namespace sorvel
