@@ -66,11 +66,12 @@ int NotPlayed(const std::string& why) {
 // The renderer's status from the player's. The player's own kNotPlayed comes with its own note;
 // anything else it ends with is a failure of the player, which the renderer reports as not played
 // (its own statuses 1 and 2 mean other things).
-int StatusFromPlayer(int waitStatus) {
+int StatusFromPlayer(int waitStatus, bool asked = false) {
   if (WIFEXITED(waitStatus)) {
     const int status = WEXITSTATUS(waitStatus);
-    // 2: the player refused what it was asked for (an unknown device), and said why.
-    if (status == 0 || status == 2 || status == kNotPlayed) return status;
+    // Asked a question (AskPlayer), it says 2 for an unknown device, a usage error of the
+    // renderer's too.
+    if (status == 0 || (asked && status == 2) || status == kNotPlayed) return status;
     return NotPlayed("the player failed with status " + std::to_string(status));
   }
   if (WIFSIGNALED(waitStatus)) {
@@ -191,7 +192,7 @@ int AskPlayer(const std::vector<std::string>& args) {
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return NotPlayed("lost track of the player");
   }
-  return StatusFromPlayer(status);
+  return StatusFromPlayer(status, true);
 }
 
 }  // namespace sorvel

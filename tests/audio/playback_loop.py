@@ -5,13 +5,14 @@ machine busy or not, and Ctrl+C ends it within a short time with a fade."""
 import os
 import subprocess
 import sys
+import time
 
 import numpy as np
 
 from loop_check import discontinuities, play_loop
 from playback_common import RENDER, Workspace
 from playback_stop import SERVER_SLACK
-from sound_check import RATE
+from sound_check import RATE, Recording, rms
 
 LOUD = 0.25 * 0.5 * 32768  # a quarter of the tone's peak (-6 dBFS)
 
@@ -91,3 +92,29 @@ class LoopUnderLoad(LoopCheck):
                 process.kill()
                 process.wait()
         self.check(*result, 60)
+
+
+class Devices(Workspace):
+    def test_lists_the_sinks_and_plays_on_the_one_chosen(self):
+        result = subprocess.run(["pactl", "load-module", "module-null-sink", "sink_name=second",
+                                 "sink_properties=device.description=Second", "rate=44100",
+                                 "channels=2"], capture_output=True, text=True)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.addCleanup(subprocess.run, ["pactl", "unload-module", result.stdout.strip()])
+        deadline = time.monotonic() + 10
+        while True:
+            listed = subprocess.run([RENDER, "--list-devices"], capture_output=True, text=True)
+            self.assertEqual(listed.returncode, 0, listed.stderr)
+            sinks = dict(line.split("\t", 1) for line in listed.stdout.splitlines())
+            if "second" in sinks or time.monotonic() > deadline:
+                break
+            time.sleep(0.05)
+        self.assertEqual(sinks.get("second"), "Second")
+        self.assertIn("out", sinks)
+        with Recording(sink="second") as second, Recording() as default:
+            played = subprocess.run([RENDER, "--play", "--device", "second", "--seconds", "1"],
+                                    capture_output=True, text=True, timeout=30)
+        self.assertEqual(played.returncode, 0, played.stderr)
+        self.assertGreater(rms(second.samples), 1000, "not heard on the chosen sink")
+        self.assertFalse(default.samples.any(), "heard on the default sink")
+
