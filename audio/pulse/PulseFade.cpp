@@ -7,6 +7,7 @@
 
 #include <pulse/rtclock.h>
 #include <pulse/sample.h>
+#include <pulse/timeval.h>
 
 #include <algorithm>
 #include <utility>
@@ -52,7 +53,11 @@ void PulsePlayer::Engine::OnFadeTiming(pa_stream* stream, bool success) {
     const uint64_t taken = static_cast<uint64_t>(timing->read_index);
     const uint64_t sinkHeld = std::min(taken, bytesOf(timing->sink_usec));
     const uint64_t written = sound.history.End();
-    uint64_t from = taken - sinkHeld + bytesOf(kFadeLeadUsec);
+    // The position was the server's when it answered; it has played on since (the answer's age),
+    // and goes on while the rewritten samples travel to it: on a busy machine much more than the
+    // usual lead.
+    const pa_usec_t late = pa_timeval_age(&timing->timestamp) + timing->transport_usec;
+    uint64_t from = taken - sinkHeld + bytesOf(kFadeLeadUsec + late);
     from -= from % frameBytes;
     if (from >= written) {
       // Nothing queued beyond that point: the sound ends there of itself.

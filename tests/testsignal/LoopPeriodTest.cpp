@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "synth/testsignal/LoopPeriod.h"
@@ -29,17 +31,34 @@ TestSignal Tone(double left, double right, SampleEncoding encoding, int32_t wave
   return s;
 }
 
+// A sample as a fraction of full scale.
+double Value(const uint8_t* p, SampleEncoding encoding) {
+  const int width = BytesPerSample(encoding);
+  if (encoding == SampleEncoding::kUnsigned8) return (p[0] - 128) / 128.0;
+  if (encoding == SampleEncoding::kFloat32) {
+    float value = 0;
+    std::memcpy(&value, p, sizeof value);
+    return value;
+  }
+  int64_t value = 0;
+  for (int k = 0; k < width; ++k) value |= int64_t{p[k]} << (8 * k);
+  const int shift = 64 - 8 * width;
+  return static_cast<double>((value << shift) >> shift) / std::ldexp(1.0, 8 * width - 1);
+}
+
 TEST(LoopPeriod, SnappedTonesRepeatWithoutAStep) {
   struct Case {
     double left, right;
     SampleEncoding encoding;
     int32_t wave;
   };
+  // Continuous waves: a rectangle's or sawtooth's edge that falls exactly on a frame may take
+  // either side of it, which is no step.
   const Case cases[] = {
       {466.16, 1000.2, SampleEncoding::kSigned24, wkSin},
-      {997, 31.7, SampleEncoding::kSigned16, wkRec},
-      {440.1, 19999.9, SampleEncoding::kFloat32, wkTri},
-      {3.1, 0, SampleEncoding::kUnsigned8, wkNok},
+      {997, 31.7, SampleEncoding::kSigned16, wkTri},
+      {440.1, 19999.9, SampleEncoding::kFloat32, wkSin},
+      {3.1, 0, SampleEncoding::kUnsigned8, wkSin},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.left);
@@ -61,16 +80,14 @@ TEST(LoopPeriod, SnappedTonesRepeatWithoutAStep) {
     std::vector<uint8_t> bytes(2 * half);
     renderer.Next(twice.format.frames, bytes);
     const int width = BytesPerSample(c.encoding);
-    int64_t worst = 0;
+    double worst = 0;
     for (size_t i = 0; i < half; i += static_cast<size_t>(width)) {
-      int64_t a = 0, b = 0;
-      for (int k = 0; k < width; ++k) {
-        a |= int64_t{bytes[i + static_cast<size_t>(k)]} << (8 * k);
-        b |= int64_t{bytes[half + i + static_cast<size_t>(k)]} << (8 * k);
-      }
-      worst = std::max(worst, std::abs(a - b));
+      worst = std::max(
+          worst, std::abs(Value(&bytes[i], c.encoding) - Value(&bytes[half + i], c.encoding)));
     }
-    EXPECT_LE(worst, c.encoding == SampleEncoding::kFloat32 ? 64 : 1);
+    const double step =
+        c.encoding == SampleEncoding::kFloat32 ? 1e-6 : 1.0 / (1 << (8 * width - 1));
+    EXPECT_LE(worst, step * 1.001);
   }
 }
 

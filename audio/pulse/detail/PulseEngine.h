@@ -42,8 +42,9 @@ inline constexpr pa_usec_t kHeardSlackUsec = 1'000;
 // quarter of a second and then, on a null sink, for nothing more for most of a second.)
 inline constexpr pa_usec_t kServerBufferUsec = 2'000'000;
 // A stopped stream fades to silence over this long, starting this far ahead of what is being
-// heard (the time for the rewritten samples to reach the server), and is closed once the fade has
-// been heard, or after the limit whatever the server does.
+// heard (the time for the rewritten samples to reach the server; more when the server's answers
+// are late), and is closed once the fade has been heard, or after the limit whatever the server
+// does.
 inline constexpr pa_usec_t kFadeUsec = 20'000;
 inline constexpr pa_usec_t kFadeLeadUsec = 25'000;
 inline constexpr pa_usec_t kFadeLimitUsec = 400'000;
