@@ -69,6 +69,16 @@ const Option kFormatOptions[] = {
     {"--play", &RenderOptions::play,
      "play the signal through the sound server and return once it has been heard to the end; "
      "exits with 3 when nothing could be played, e.g. --play"},
+    {"--loop", &RenderOptions::loop,
+     "with --play: play until Ctrl+C (SIGINT or SIGTERM), which fades out and exits with 130; "
+     "the signal repeats every --seconds, tones moved to a whole number of cycles in it (the "
+     "exact frequency is shown), a --fade fades in once; sweeps and noise are refused, e.g. "
+     "--play --loop --seconds 1"},
+    {"--device", &RenderOptions::device,
+     "with --play: the sink to play on, by name (the server's default), e.g. --device "
+     "alsa_output.pci-0000_00_1f.3.analog-stereo"},
+    {"--list-devices", &RenderOptions::listDevices,
+     "list the sinks, one a line: name, tab, description; then exit, e.g. --list-devices"},
     {"--channels", &RenderOptions::channels,
      "1 (mono) or 2 (stereo) (1; 2 with --preset), e.g. --channels 2"},
     {"--bits", &RenderOptions::bits,

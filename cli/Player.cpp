@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 extern char** environ;
 
@@ -23,6 +25,11 @@ namespace sorvel {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The player now running, for the signal handler: it is stopped and waited for before this
+// program ends on a signal, so that it neither goes on sounding nor speaks after the prompt.
+std::atomic<pid_t> runningPlayer{-1};
+static_assert(std::atomic<pid_t>::is_always_lock_free);
 
 // sorvel-play beside this program (the build tree) or where the installation put it, the way from
 // the program folder to the helper folder being fixed when the build was configured.
@@ -59,10 +66,12 @@ int NotPlayed(const std::string& why) {
 // The renderer's status from the player's. The player's own kNotPlayed comes with its own note;
 // anything else it ends with is a failure of the player, which the renderer reports as not played
 // (its own statuses 1 and 2 mean other things).
-int StatusFromPlayer(int waitStatus) {
+int StatusFromPlayer(int waitStatus, bool asked = false) {
   if (WIFEXITED(waitStatus)) {
     const int status = WEXITSTATUS(waitStatus);
-    if (status == 0 || status == kNotPlayed) return status;
+    // Asked a question (AskPlayer), it says 2 for an unknown device, a usage error of the
+    // renderer's too.
+    if (status == 0 || (asked && status == 2) || status == kNotPlayed) return status;
     return NotPlayed("the player failed with status " + std::to_string(status));
   }
   if (WIFSIGNALED(waitStatus)) {
@@ -72,48 +81,62 @@ int StatusFromPlayer(int waitStatus) {
   return NotPlayed("the player ended abnormally");
 }
 
+// Starts `player` with `args`, its standard input from `input` (or this program's when -1); the
+// player's id, or -1.
+pid_t SpawnPlayer(const fs::path& player, const std::vector<std::string>& args, int input) {
+  // A SIGCHLD ignored by whoever started this program would make the system reap the player on
+  // its own, and its exit status would be lost.
+  ::signal(SIGCHLD, SIG_DFL);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (input >= 0) posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
+  // The player speaks for this program in its messages.
+  std::vector<char*> argv = {const_cast<char*>("sorvel-render")};
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = ::posix_spawn(&pid, player.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return spawned == 0 ? pid : -1;
+}
+
 }  // namespace
 
-PlayerProcess::PlayerProcess() {
+PlayerProcess::PlayerProcess(const std::string& device) {
   const fs::path player = FindPlayer();
   if (player.empty()) {
     failure_ = "the player program sorvel-play is missing";
     return;
   }
-  // A SIGCHLD ignored by whoever started this program would make the system reap the player on
-  // its own, and its exit status would be lost.
-  ::signal(SIGCHLD, SIG_DFL);
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
     failure_ = "cannot start the player";
     return;
   }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[0], STDIN_FILENO);
-  // The player speaks for this program in its messages.
-  char* const argv[] = {const_cast<char*>("sorvel-render"), nullptr};
-  pid_t pid = 0;
-  const int spawned = ::posix_spawn(&pid, player.c_str(), &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
+  // The player ends when this program does.
+  std::vector<std::string> args = {"--caller", std::to_string(::getpid())};
+  if (!device.empty()) args.insert(args.end(), {"--device", device});
+  const pid_t pid = SpawnPlayer(player, args, pipeFds[0]);
   ::close(pipeFds[0]);
-  if (spawned != 0) {
+  if (pid < 0) {
     ::close(pipeFds[1]);
     failure_ = "cannot start the player";
     return;
   }
   pid_ = pid;
   input_ = pipeFds[1];
+  runningPlayer = pid;
 }
 
 PlayerProcess::~PlayerProcess() {
-  // Killed before its input closes: left to read a short or empty input, it would play the part it
-  // has or report that it has none.
-  if (pid_ >= 0) ::kill(pid_, SIGKILL);
+  // Stopped before its input closes (a short input would also stop it, as from a caller that has
+  // gone): a sound already started fades out, and the player says nothing.
+  if (pid_ >= 0) ::kill(pid_, SIGTERM);
   if (input_ >= 0) ::close(input_);
   if (pid_ < 0) return;
   while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
   }
+  runningPlayer = -1;
 }
 
 bool PlayerProcess::Write(std::span<const uint8_t> bytes) {
@@ -137,6 +160,7 @@ int PlayerProcess::Finish() {
   }
   const bool found = waited == pid_;
   pid_ = -1;
+  runningPlayer = -1;
   if (!found) return NotPlayed("lost track of the player");
   return StatusFromPlayer(status);
 }
@@ -146,9 +170,29 @@ int PlayerProcess::Play(const WaveImage& image) {
   return Finish();
 }
 
+void StopPlayerOnSignal() {
+  const pid_t pid = runningPlayer.exchange(-1);
+  if (pid <= 0) return;
+  ::kill(pid, SIGTERM);
+  while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
 int PlayThroughPlayer(const WaveImage& image) {
   PlayerProcess player;
   return player.Play(image);
+}
+
+int AskPlayer(const std::vector<std::string>& args) {
+  const fs::path player = FindPlayer();
+  if (player.empty()) return NotPlayed("the player program sorvel-play is missing");
+  const pid_t pid = SpawnPlayer(player, args, -1);
+  if (pid < 0) return NotPlayed("cannot start the player");
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return NotPlayed("lost track of the player");
+  }
+  return StatusFromPlayer(status, true);
 }
 
 }  // namespace sorvel

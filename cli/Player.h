@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "io/WaveImage.h"
 
@@ -20,8 +22,9 @@ constexpr int kNotPlayed = 3;
 // plays it as it arrives: a stream of any length is played without being held whole.
 class PlayerProcess {
  public:
-  // Starts the player; a failure to start is reported by Finish (or Play).
-  PlayerProcess();
+  // Starts the player, to play on the sink named `device` (the server's default when empty); a
+  // failure to start is reported by Finish (or Play).
+  explicit PlayerProcess(const std::string& device = {});
   // Ends a player that was never finished, at once and without a word from it: a sound already
   // started stops.
   ~PlayerProcess();
@@ -49,6 +52,14 @@ class PlayerProcess {
   const char* failure_ = nullptr;  // why it could not be started
   bool finished_ = false;          // Finish has been called
 };
+
+// Stops the player now running, if any, with its short fade-out, and waits until it has ended.
+// Safe in a signal handler: meant for one that ends the program.
+void StopPlayerOnSignal();
+
+// Runs sorvel-play with `args` alone (e.g. "--list-devices"), its output passed through, and
+// returns its status as Finish does (0, 2 when it refused, kNotPlayed).
+int AskPlayer(const std::vector<std::string>& args);
 
 // Starts sorvel-play, hands it `image` and waits until it has been heard to the end.
 int PlayThroughPlayer(const WaveImage& image);

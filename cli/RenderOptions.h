@@ -27,6 +27,9 @@ struct RenderOptions {
   ChannelOptions channel[2];
   std::string output;  // "-" for standard output, empty when not given
   bool play = false;
+  bool loop = false;   // with play: round and round until stopped
+  std::string device;  // the sink to play on; empty for the server's default
+  bool listDevices = false;
 
   bool floatSamples = false;
   std::string frames;

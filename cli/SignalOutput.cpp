@@ -113,6 +113,7 @@ class StandardOutputSink : public OutputSink {
 
 class PlayerSink : public OutputSink {
  public:
+  explicit PlayerSink(const std::string& device) : player_(device) {}
   bool Write(std::span<const uint8_t> bytes) override {
     failed_ = !player_.Write(bytes);
     return !failed_;
@@ -227,6 +228,7 @@ class BackgroundWriter {
 
 extern "C" void OnInterrupt(int) {
   RemoveTemporaryFilesOnSignal();
+  StopPlayerOnSignal();
   // Start the shell's prompt on a line of its own after a progress line.
   static const char kNewline = '\n';
   if (::isatty(STDERR_FILENO) == 1) static_cast<void>(::write(STDERR_FILENO, &kNewline, 1) == 1);
@@ -245,8 +247,8 @@ std::unique_ptr<OutputSink> OpenFileSink(const std::string& path, uint64_t size)
   return sink;
 }
 
-std::unique_ptr<OutputSink> StartPlayerSink() {
-  return std::make_unique<PlayerSink>();
+std::unique_ptr<OutputSink> StartPlayerSink(const std::string& device) {
+  return std::make_unique<PlayerSink>(device);
 }
 
 int RenderToSinks(const TestSignal& testSignal, std::vector<std::unique_ptr<OutputSink>>& sinks,

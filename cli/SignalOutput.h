@@ -30,8 +30,9 @@ class OutputSink {
 // one-line note on standard error when it cannot be opened.
 std::unique_ptr<OutputSink> OpenFileSink(const std::string& path, uint64_t size);
 
-// sorvel-play, started at once so that it reaches the sound server while the first block renders.
-std::unique_ptr<OutputSink> StartPlayerSink();
+// sorvel-play, started at once so that it reaches the sound server while the first block renders,
+// playing on the sink named `device` (the default when empty).
+std::unique_ptr<OutputSink> StartPlayerSink(const std::string& device);
 
 // Renders `testSignal` block by block into every sink, with the WAV header first, showing progress
 // on a terminal unless `quiet`. Returns the exit status: 0, 1 when a file could not be written or
@@ -42,7 +43,8 @@ int RenderToSinks(const TestSignal& testSignal, std::vector<std::unique_ptr<Outp
 // The most frames a file of this format holds (its RIFF size within 32 bits).
 int64_t MaxFramesInAFile(StreamFormat format);
 
-// Makes SIGINT, SIGTERM and SIGHUP remove any temporary file and end the process with status 130.
+// Makes SIGINT, SIGTERM and SIGHUP remove any temporary file, stop the player (with its short
+// fade-out) and end the process with status 130.
 void RemoveTemporariesOnInterrupt();
 
 constexpr int kInterrupted = 130;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/CommandLine.h"
+#include "cli/LoopPlay.h"
 #include "cli/Player.h"
 #include "cli/RenderOptions.h"
 #include "cli/SignalOptions.h"
@@ -53,7 +54,7 @@ int RenderWindowImage(const sorvel::RenderOptions& options) {
   }
   // The player starts and reaches the sound server while the tone is built.
   std::optional<sorvel::PlayerProcess> player;
-  if (options.play) player.emplace();
+  if (options.play) player.emplace(options.device);
   panel.SetRB();
   if (const auto failure = panel.Play()) {
     std::cerr << "sorvel-render: cannot build the tone: " << failure->reason << "\n";
@@ -80,7 +81,7 @@ int RenderSignal(const sorvel::TestSignal& testSignal, const sorvel::RenderOptio
   // The player starts first, to reach the sound server while the file is opened and the first
   // block renders; the file takes each block first, so that it never waits on the player.
   std::unique_ptr<sorvel::OutputSink> player;
-  if (options.play) player = sorvel::StartPlayerSink();
+  if (options.play) player = sorvel::StartPlayerSink(options.device);
   std::vector<std::unique_ptr<sorvel::OutputSink>> sinks;
   if (!options.output.empty()) {
     auto file =
@@ -91,6 +92,16 @@ int RenderSignal(const sorvel::TestSignal& testSignal, const sorvel::RenderOptio
   }
   if (player) sinks.push_back(std::move(player));
   return sorvel::RenderToSinks(testSignal, sinks, options.quiet);
+}
+
+// The refusal of an option that only goes with --play, or of --loop with a file, or nullptr.
+const char* PlayOnlyOption(const sorvel::RenderOptions& options) {
+  if (options.loop && !options.play) return "--loop: plays until stopped; it needs --play";
+  if (options.loop && !options.output.empty()) {
+    return "--loop: plays until stopped and writes no file; leave out -o";
+  }
+  if (!options.device.empty() && !options.play) return "--device: chooses where --play plays";
+  return nullptr;
 }
 
 }  // namespace
@@ -109,11 +120,33 @@ int main(int argc, char** argv) {
       break;
   }
   const sorvel::RenderOptions& options = command.options;
+  if (options.listDevices) return sorvel::AskPlayer({"--list-devices"});
+  if (const char* refusal = PlayOnlyOption(options)) {
+    std::cerr << "sorvel-render: " << refusal << "\n";
+    return kUsageError;
+  }
   if (options.output.empty() && !options.play) {
     std::cerr
         << "sorvel-render: -o FILE is required (- for standard output) unless --play is given\n";
     return kUsageError;
   }
+  sorvel::TestSignal testSignal = command.testSignal;
+  std::string notes;
+  if (options.loop) {
+    if (const auto refusal = sorvel::PrepareLoop(testSignal, options, notes)) {
+      std::cerr << "sorvel-render: " << *refusal << "\n";
+      return kUsageError;
+    }
+  }
+  // An unknown device is refused before anything is written or played.
+  if (!options.device.empty()) {
+    if (const int status = sorvel::AskPlayer({"--check-device", options.device}); status != 0)
+      return status;
+  }
+  // From here on a stop by a signal ends the player too, and says so by the status.
+  if (options.play) sorvel::RemoveTemporariesOnInterrupt();
+  std::cerr << notes;
+  if (options.loop) return sorvel::PlayLoop(testSignal, options.device);
   if (command.kind == sorvel::CommandKind::kWindow) return RenderWindowImage(options);
-  return RenderSignal(command.testSignal, options);
+  return RenderSignal(testSignal, options);
 }

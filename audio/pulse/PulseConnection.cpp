@@ -35,6 +35,7 @@ void PulsePlayer::Engine::DropContext() {
     pa_stream_unref(stream);
   }
   if (!context) return;
+  serverKnown = false;
   pa_context_set_state_callback(context, nullptr, nullptr);
   pa_context_disconnect(context);
   pa_context_unref(std::exchange(context, nullptr));
@@ -42,11 +43,33 @@ void PulsePlayer::Engine::DropContext() {
 
 void PulsePlayer::Engine::OnContextState() {
   const pa_context_state_t state = pa_context_get_state(context);
-  if (state == PA_CONTEXT_READY && current && !current->stream) {
-    if (!OpenStream(*current)) End(PlayEnding::kNotPlayed);
+  if (state == PA_CONTEXT_READY) {
+    // Streams open once the server has said what it is, a moment later.
+    if (pa_operation* asking = pa_context_get_server_info(context, ServerInfoThunk, this)) {
+      pa_operation_unref(asking);
+    } else {
+      OnServerInfo(nullptr);
+    }
   } else if (!PA_CONTEXT_IS_GOOD(state) && current) {
     End(current->started ? PlayEnding::kInterrupted : PlayEnding::kNotPlayed);
   }
+}
+
+void PulsePlayer::Engine::OnServerInfo(const pa_server_info* info) {
+  serverKnown = true;
+  streamRole = !RemembersVolumeByRole(info ? info->server_name : nullptr);
+  if (current && !current->stream && !OpenStream(*current)) End(PlayEnding::kNotPlayed);
+}
+
+bool PulsePlayer::Engine::Ready() const {
+  return context && pa_context_get_state(context) == PA_CONTEXT_READY && serverKnown;
+}
+
+void PulsePlayer::Engine::ServerInfoThunk(pa_context* from, const pa_server_info* info,
+                                          void* self) {
+  auto* engine = static_cast<Engine*>(self);
+  // An answer on a connection since dropped is not this one's.
+  if (from == engine->context) engine->OnServerInfo(info);
 }
 
 void PulsePlayer::Engine::ContextStateThunk(pa_context*, void* self) {

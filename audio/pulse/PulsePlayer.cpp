@@ -65,6 +65,21 @@ void PulsePlayer::Stop() {
   engine_->Silence();
 }
 
+void PulsePlayer::FadeOut() {
+  Engine& e = *engine_;
+  Engine::Lock lock(e.loop);
+  if (!e.current) return;
+  const uint64_t ticket = e.current->ticket;
+  e.BeginFade(*e.current);
+  // Woken when the fade has ended the sound.
+  while (e.current && e.current->ticket == ticket) pa_threaded_mainloop_wait(e.loop);
+}
+
+void PulsePlayer::SetSink(const std::string& sink) {
+  Engine::Lock lock(engine_->loop);
+  engine_->sink = sink;
+}
+
 bool PulsePlayer::IsPlaying() const {
   Engine::Lock lock(engine_->loop);
   return engine_->current != nullptr;
@@ -111,7 +126,7 @@ uint64_t PulsePlayer::Engine::Start(std::unique_ptr<Sound> sound) {
   EnsureContext();
   if (!context) return 0;
   sound->ticket = ++lastTicket;
-  if (pa_context_get_state(context) == PA_CONTEXT_READY && !OpenStream(*sound)) {
+  if (Ready() && !OpenStream(*sound)) {
     Teardown(*sound);
     return 0;
   }

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
 
 #include "io/StreamFormat.h"
 #include "io/WaveImage.h"
@@ -60,6 +61,15 @@ class PulsePlayer {
 
   // Ends the sound in progress, if any, at once; its end handler is not called.
   void Stop();
+  // Ends a stream in progress (PlayStream) with a short fade to silence, starting within a few
+  // tens of milliseconds of what is being heard, and returns once the fade has been heard and the
+  // stream closed (0.4 s at most, whatever the server does); its end handler is not called. Any
+  // other sound is stopped at once, as by Stop.
+  void FadeOut();
+
+  // Plays the sounds that start from now on on the sink named `sink` (the server's default when
+  // empty, as before the first call).
+  void SetSink(const std::string& sink);
 
   // Whether a sound accepted by Play has not yet ended, been stopped or been replaced.
   bool IsPlaying() const;

@@ -41,7 +41,7 @@ bool PulsePlayer::Engine::OpenStream(Sound& sound) {
   const pa_sample_spec format{ServerFormat(sound.format.encoding),
                               static_cast<uint32_t>(sound.format.rate),
                               static_cast<uint8_t>(sound.format.channels)};
-  pa_proplist* properties = NewStreamProperties();
+  pa_proplist* properties = NewStreamProperties(streamRole);
   pa_stream* stream =
       pa_stream_new_with_proplist(context, kMediaName, &format, nullptr, properties);
   pa_proplist_free(properties);
@@ -49,8 +49,13 @@ bool PulsePlayer::Engine::OpenStream(Sound& sound) {
   pa_stream_set_state_callback(stream, StreamStateThunk, this);
   pa_stream_set_write_callback(stream, WriteThunk, this);
   const pa_buffer_attr buffer = ServerBuffer(format);
-  if (pa_stream_connect_playback(stream, nullptr, &buffer, PA_STREAM_NOFLAGS, nullptr, nullptr) <
-      0) {
+  // A stream can be stopped with a fade: what the server holds of it is kept here too.
+  if (sound.incoming) {
+    sound.history =
+        WrittenHistory(pa_usec_to_bytes(kServerBufferUsec + kServerBufferUsec / 4, &format));
+  }
+  if (pa_stream_connect_playback(stream, sink.empty() ? nullptr : sink.c_str(), &buffer,
+                                 PA_STREAM_NOFLAGS, nullptr, nullptr) < 0) {
     pa_stream_set_state_callback(stream, nullptr, nullptr);
     pa_stream_set_write_callback(stream, nullptr, nullptr);
     pa_stream_unref(stream);
@@ -72,7 +77,7 @@ void PulsePlayer::Engine::OnStreamState(pa_stream* stream) {
 }
 
 void PulsePlayer::Engine::Feed(pa_stream* stream, size_t requested) {
-  if (!current || stream != current->stream) return;
+  if (!current || stream != current->stream || current->fading) return;
   Sound& sound = *current;
   SampleSource& source = *sound.source;
   const size_t frameBytes = FrameBytes(sound.format);
@@ -88,6 +93,7 @@ void PulsePlayer::Engine::Feed(pa_stream* stream, size_t requested) {
       pa_stream_cancel_write(stream);
       break;
     }
+    sound.history.Append({static_cast<const uint8_t*>(buffer), written});
     if (pa_stream_write(stream, buffer, written, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
       End(PlayEnding::kInterrupted);
       return;
@@ -114,7 +120,7 @@ void PulsePlayer::Engine::FeedWhatFits(Sound& sound) {
 
 void PulsePlayer::Engine::Teardown(Sound& sound) {
   pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop);
-  for (pa_time_event* timer : {sound.deadline, sound.heard}) {
+  for (pa_time_event* timer : {sound.deadline, sound.heard, sound.fadeLimit}) {
     if (timer) api->time_free(timer);
   }
   for (pa_operation* operation : {sound.drain, sound.timing}) {

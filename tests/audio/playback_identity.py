@@ -89,7 +89,12 @@ class Identity(Workspace):
                 props = stream["properties"]
                 self.assertEqual(props.get("application.name"), "Sorvel")
                 self.assertEqual(props.get("application.icon_name"), "sorvel")
-                self.assertIn(props.get("media.role"), MEDIA_ROLES)
+                if os.environ.get("SORVEL_SOUND_SERVER") == "pipewire":
+                    # WirePlumber would remember the volume by the role, shared with others.
+                    self.assertNotIn("media.role", props)
+                    self.assertEqual(props.get("application.id"), "io.github.sorvel.Sorvel")
+                else:
+                    self.assertIn(props.get("media.role"), MEDIA_ROLES)
                 client = next(c for c in pactl_list("clients")
                               if str(c["index"]) == str(stream["client"]))
                 self.assertEqual(client["properties"].get("application.name"), "Sorvel")
@@ -142,3 +147,37 @@ class Identity(Workspace):
         time.sleep(1.5)
         added = restore_keys() - keys_before
         self.assertEqual(len(added), 1, f"entries added for the program: {sorted(added)}")
+
+    def test_volume_of_another_program_of_the_role_leaves_the_level(self):
+        """Another program playing as a reference tone would (role "production") is set to 70%:
+        the next tone reaches the sink at the volume and the level it had before."""
+        def play():
+            """The volume the tone was given and its level at the sink."""
+            with Recording() as recording:
+                process = self.play("render", self.short)
+                self.await_stream(process)
+                time.sleep(0.5)  # past the restoring of its volume
+                volume = {v["value_percent"] for v in self.await_stream(process)["volume"].values()}
+                self.finish(process)
+            return volume, rms(sounding(recording.samples))
+
+        volume, level = play()
+        other = subprocess.Popen(
+            ["pacat", "--playback", "--raw", "--client-name=Other",
+             "--property=application.name=Other", "--property=application.id=org.example.Other",
+             "--property=media.role=production", "/dev/zero"])
+        try:
+            deadline = time.monotonic() + 5
+            while not (streams := [s for s in pactl_list("sink-inputs")
+                                   if s["properties"].get("application.id")
+                                   == "org.example.Other"]):
+                self.assertLess(time.monotonic(), deadline, "the other stream did not appear")
+                time.sleep(0.05)
+            run("pactl", "set-sink-input-volume", str(streams[0]["index"]), "70%")
+            time.sleep(1.5)  # the databases are written a moment after a change
+        finally:
+            other.terminate()
+            other.wait()
+        volume_after, level_after = play()
+        self.assertEqual(volume_after, volume, "the volume the tone was given")
+        self.assertAlmostEqual(level_after / level, 1, delta=0.01)

@@ -13,6 +13,8 @@ import unittest
 from playback_course import NoServer, Outage, Replacement, ServerLoss  # noqa: F401
 from playback_formats import FormatsPlay, StartUpTone, WideFormats  # noqa: F401
 from playback_identity import Identity  # noqa: F401
+from playback_loop import Devices, Loop, LoopUnderLoad  # noqa: F401
+from playback_stop import StopWithCaller  # noqa: F401
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

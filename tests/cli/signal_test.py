@@ -295,8 +295,9 @@ class Interruptions(Workspace):
                 self.assertGreaterEqual(written_bytes(proc.pid), 64 << 10)
                 os.kill(proc.pid, sig)
                 proc.wait(timeout=60)
-                # The stand-in player holds standard error open until it is ended too.
-                os.killpg(proc.pid, signal.SIGKILL)
+                # The renderer ended its player before it exited: nothing of the group is left.
+                with self.assertRaises(ProcessLookupError):
+                    os.killpg(proc.pid, 0)
                 _, err = proc.communicate(timeout=60)
                 self.assertEqual(proc.returncode, 130, err)
                 self.assertEqual(os.listdir(self.dir), ["existing.wav"])

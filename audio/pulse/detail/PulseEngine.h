@@ -7,6 +7,7 @@
 // thread as a callback, or inside one of the player's calls, which take the lock.
 
 #include <pulse/context.h>
+#include <pulse/introspect.h>
 #include <pulse/mainloop-api.h>
 #include <pulse/operation.h>
 #include <pulse/stream.h>
@@ -15,8 +16,10 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
+#include "audio/pulse/FadeOut.h"
 #include "audio/pulse/PulsePlayer.h"
 #include "audio/pulse/SampleSource.h"
 #include "audio/pulse/StreamFeed.h"
@@ -38,6 +41,14 @@ inline constexpr pa_usec_t kHeardSlackUsec = 1'000;
 // playing as soon as the buffer is full or drained. (Left to the server, PulseAudio 16 asks for a
 // quarter of a second and then, on a null sink, for nothing more for most of a second.)
 inline constexpr pa_usec_t kServerBufferUsec = 2'000'000;
+// A stopped stream fades to silence over this long, starting this far ahead of what is being
+// heard (the time for the rewritten samples to reach the server; more when the server's answers
+// are late), and is closed once the fade has been heard, or after the limit whatever the server
+// does.
+inline constexpr pa_usec_t kFadeUsec = 20'000;
+inline constexpr pa_usec_t kFadeLeadUsec = 25'000;
+inline constexpr pa_usec_t kFadeLimitUsec = 400'000;
+inline constexpr pa_usec_t kFadePollUsec = 5'000;
 
 // Everything here is PulsePlayer's own: its calls (PulsePlayer.cpp) reach into it directly.
 class PulsePlayer::Engine {
@@ -68,6 +79,11 @@ class PulsePlayer::Engine {
     pa_operation* timing = nullptr;  // a timing update asked for, to learn what has been heard
     pa_time_event* deadline = nullptr;
     pa_time_event* heard = nullptr;  // fires when the last frame should have been heard
+    // What was handed to the server and not yet heard, for streams, so a stop can fade it out.
+    WrittenHistory history;
+    bool fading = false;       // being faded out: nothing more is written
+    uint64_t fadeHeardAt = 0;  // the fade has been heard once the playing position passes this
+    pa_time_event* fadeLimit = nullptr;
   };
 
   // The loop's own lock: callbacks run holding it on the loop's thread; the player's calls take it.
@@ -90,7 +106,11 @@ class PulsePlayer::Engine {
   void EnsureContext();
   void DropContext();
   void OnContextState();
+  void OnServerInfo(const pa_server_info* info);
   static void ContextStateThunk(pa_context* context, void* self);
+  static void ServerInfoThunk(pa_context* context, const pa_server_info* info, void* self);
+  // The connection is ready and the server's way of remembering volumes known: streams can open.
+  bool Ready() const;
 
   // The sound's stream (PulseStream.cpp).
   bool OpenStream(Sound& sound);
@@ -116,6 +136,14 @@ class PulsePlayer::Engine {
   static void DeadlineThunk(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self);
   static void HeardThunk(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self);
 
+  // Fading a sound out (PulseFade.cpp).
+  void BeginFade(Sound& sound);
+  void OnFadeTiming(pa_stream* stream, bool success);
+  void EndFade();
+  static void FadeTimingThunk(pa_stream* stream, int success, void* self);
+  static void FadePollThunk(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self);
+  static void FadeLimitThunk(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self);
+
   EndHandler onEnd;
   pa_threaded_mainloop* loop = nullptr;  // nullptr when it could not be started
   pa_context* context = nullptr;         // nullptr until connected, and after a failed connect
@@ -124,6 +152,9 @@ class PulsePlayer::Engine {
   // does, so that a sound asked for while the server was frozen never starts later.
   std::vector<pa_stream*> abandoned;
   uint64_t lastTicket = 0;
+  std::string sink;          // where streams are played; empty for the server's default
+  bool serverKnown = false;  // the server's name has come, for this connection
+  bool streamRole = true;    // streams carry their media role (see NewStreamProperties)
 };
 
 }  // namespace sorvel

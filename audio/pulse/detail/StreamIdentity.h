@@ -27,6 +27,17 @@ inline constexpr char kRestoreKey[] = "sink-input-by-application-id:io.github.so
 pa_proplist* NewClientProperties();
 // The stream's properties: name, role, icon and the key under which the volume is restored. The
 // caller frees the list.
-pa_proplist* NewStreamProperties();
+//
+// `withRole` false leaves the role out, for a server whose volume memory keys on the role before
+// anything else (WirePlumber's restore-stream, behind PipeWire's pulse service, takes media.role,
+// then application.id, ...; it reads no key of the program's own): with a role there, every
+// program of that role would share one remembered volume, and another program's volume would
+// change the level of the next reference tone. Without it, the volume is remembered under the
+// program's application.id.
+pa_proplist* NewStreamProperties(bool withRole = true);
+
+// Whether the server named `serverName` (pa_server_info's server_name) remembers volumes by role
+// first, so that streams must go without one.
+bool RemembersVolumeByRole(const char* serverName);
 
 }  // namespace sorvel
