@@ -46,8 +46,9 @@ void AddChannelOptions(CLI::App& app, ChannelOptions& channel, const std::string
       "level in dB: peak for tones and sweeps, AES17 RMS for noise (-10), e.g. --level-" + side +
           " -18");
   app.add_option("--wave-" + side, channel.wave,
-                 "sine | triangle | sawtooth | rectangle | exp-sweep | lin-sweep | white | pink "
-                 "(sine), e.g. --wave-" +
+                 "sine | triangle | sawtooth | rectangle | exp-sweep | lin-sweep | sync-sweep | "
+                 "white | pink (sine); sync-sweep is the synchronized exponential sweep of Novak "
+                 "et al. (2015), whose harmonics line up in phase, e.g. --wave-" +
                      side + " exp-sweep");
   app.add_option("--harmonics-" + side, channel.harmonics,
                  "ten slider positions 0..100, fundamental first, for sine tones "
@@ -97,6 +98,13 @@ const Option kSignalOptions[] = {
      "(20 Hz-20 kHz exponential, -6 dBFS, 10 ms fades); sets waves, frequencies, levels, "
      "harmonics and fade, e.g. --preset ebu"},
     {"--quiet", &RenderOptions::quiet, "no progress line on a terminal, e.g. --quiet"},
+    {"--pre-silence", &RenderOptions::preSilence,
+     "seconds of silence before the signal, rounded to whole frames (0), e.g. --pre-silence 1"},
+    {"--post-silence", &RenderOptions::postSilence,
+     "seconds of silence after the signal (0), e.g. --post-silence 2"},
+    {"--inverse", &RenderOptions::inverse,
+     "also write the sync-sweep's inverse filter as a 32-bit float WAV file, e.g. --inverse "
+     "inv.wav"},
 };
 
 void AddOption(CLI::App& app, RenderOptions& o, const Option& option) {

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <span>
 
 #include "cli/DecimalCount.h"
 #include "cli/NoteName.h"
+#include "cli/SweepSilenceOptions.h"
 #include "io/StreamFormat.h"
 #include "panel/NumberText.h"
 #include "panel/ToneSettings.h"
@@ -52,9 +54,14 @@ constexpr WaveName kWaves[] = {
     {"exp-sweep", SignalKind::kExpSweep, wkSin}, {"lin-sweep", SignalKind::kLinearSweep, wkSin},
     {"white", SignalKind::kWhiteNoise, wkSin},   {"pink", SignalKind::kPinkNoise, wkSin},
 };
+// The signals of measurement software and analyzers.
+constexpr WaveName kMeasurementWaves[] = {
+    {"sync-sweep", SignalKind::kSyncSweep, wkSin},
+};
 
 bool IsSweep(SignalKind kind) {
-  return kind == SignalKind::kExpSweep || kind == SignalKind::kLinearSweep;
+  return kind == SignalKind::kExpSweep || kind == SignalKind::kLinearSweep ||
+         kind == SignalKind::kSyncSweep;
 }
 
 bool IsNoise(SignalKind kind) {
@@ -166,13 +173,18 @@ std::optional<Refusal> ReadChannel(const ChannelOptions& options, int c, long do
                                    const RenderOptions& o, ChannelSignal& signal) {
   const std::string side = std::string("-") + kSideName[c];
   const WaveName* wave = nullptr;
-  for (const WaveName& candidate : kWaves) {
-    if (options.wave == candidate.name) wave = &candidate;
+  for (std::span<const WaveName> table :
+       {std::span<const WaveName>(kWaves), std::span<const WaveName>(kMeasurementWaves)}) {
+    for (const WaveName& candidate : table) {
+      if (options.wave == candidate.name) wave = &candidate;
+    }
   }
   if (!wave) {
-    return Complaint("--wave" + side,
-                     "sine, triangle, sawtooth, rectangle, exp-sweep, lin-sweep, white or pink",
-                     options.wave);
+    return Complaint(
+        "--wave" + side,
+        "sine, triangle, sawtooth, rectangle, exp-sweep, lin-sweep, sync-sweep, white or "
+        "pink",
+        options.wave);
   }
   signal.kind = wave->kind;
   signal.wave = wave->wave;
@@ -204,6 +216,14 @@ std::optional<Refusal> ReadChannel(const ChannelOptions& options, int c, long do
                        "an end above 0 Hz and apart from the start for an exponential sweep",
                        options.endFreq);
     }
+  }
+
+  if (signal.kind == SignalKind::kSyncSweep &&
+      (!(signal.freq > 0) || !(signal.endFreq > signal.freq))) {
+    return Complaint(signal.freq > 0 ? "--end-freq" + side : "--freq" + side,
+                     "a start above 0 Hz and an end above the start for a synchronized sweep, "
+                     "which rises",
+                     signal.freq > 0 ? options.endFreq : options.freq);
   }
 
   if (!ReadNumber(options.level, '.')) {
@@ -271,7 +291,9 @@ std::variant<TestSignal, std::string> BuildTestSignal(const RenderOptions& optio
   for (int c = 0; c < kChannelCount; ++c) {
     if (auto refusal = ReadChannel(o.channel[c], c, *a4, o, testSignal.channel[c])) return *refusal;
   }
+  if (auto refusal = ResolveSyncSweeps(o, testSignal)) return *refusal;
   if (auto refusal = ReadFinish(o, testSignal)) return *refusal;
+  if (auto refusal = ReadSilencesAndInverse(o, testSignal)) return *refusal;
   return testSignal;
 }
 

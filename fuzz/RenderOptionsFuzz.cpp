@@ -21,21 +21,29 @@ void Require(bool condition) {
 }
 
 bool IsSweep(SignalKind kind) {
-  return kind == SignalKind::kExpSweep || kind == SignalKind::kLinearSweep;
+  return kind == SignalKind::kExpSweep || kind == SignalKind::kLinearSweep ||
+         kind == SignalKind::kSyncSweep;
 }
 
 void CheckTestSignal(const TestSignal& testSignal) {
   const StreamFormat& f = testSignal.format;
   Require(f.rate >= 8000 && f.rate <= 384000);
   Require(f.channels == 1 || f.channels == 2);
-  Require(f.frames >= 1);
-  Require(testSignal.fadeFrames >= 0 && testSignal.fadeFrames <= f.frames / 2);
+  Require(testSignal.preSilenceFrames >= 0 && testSignal.postSilenceFrames >= 0);
+  const int64_t signalFrames = SignalFrames(testSignal);
+  Require(signalFrames >= 1);
+  Require(testSignal.fadeFrames >= 0 && testSignal.fadeFrames <= signalFrames / 2);
   Require(!testSignal.tpdfDither || f.encoding != SampleEncoding::kFloat32);
   for (const ChannelSignal& c : testSignal.channel) {
     Require(c.amp >= 0 && c.amp <= 1);
     Require(std::isfinite(c.freq) && std::isfinite(c.endFreq));
     if (c.kind == SignalKind::kExpSweep) {
       Require(c.freq > 0 && c.endFreq > 0 && c.freq != c.endFreq);
+    }
+    if (c.kind == SignalKind::kSyncSweep) {
+      Require(c.freq > 0 && c.endFreq > c.freq && c.syncCycles >= 1);
+    } else {
+      Require(c.syncCycles == 0);
     }
     if (!IsSweep(c.kind)) Require(c.endFreq == 0);
     double sum = 0;

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Fuzzes the test-signal mode's block renderer against its one-sample-at-a-time reference: any
 // rate, encoding and channel count, tones of every waveform at frequencies of every magnitude,
-// sweeps and noise, fades and dither, at frames from the start, around the kernels' limit of 2^21
-// frames and far beyond, in blocks of any size, on any vector unit. Streams are cut to a few dozen
-// frames so that each run stays fast.
+// sweeps (synchronized ones too) and noise, silence around them, fades and dither, at frames from
+// the start, around the kernels' limit of 2^21 frames and far beyond, in blocks of any size, on
+// any vector unit. Streams are cut to a few dozen frames so that each run stays fast.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "synth/detail/KernelBounds.h"
@@ -101,7 +102,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       input.ConsumeBool() && testSignal.format.encoding != SampleEncoding::kFloat32;
   testSignal.seed = input.ConsumeIntegral<uint64_t>();
 
-  const std::vector<uint8_t> reference = RenderSignalReference(testSignal, first, n);
   const int threads = input.ConsumeIntegralInRange(1, 3);
   const int64_t split = input.ConsumeIntegralInRange<int64_t>(0, n);
   // The vector unit, read last so that the corpus's inputs keep their streams, threads and
@@ -110,6 +110,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int level = input.ConsumeIntegralInRange(0, 3);
   std::optional<SimdLevel> simd;
   if (level > 0) simd = static_cast<SimdLevel>(level - 1);
+  // Read after it, for the same reason: exponential sweeps made synchronized, and silence around
+  // the signal (the rendered frames stay where they were in the stream, so they may fall in it).
+  for (ChannelSignal& c : testSignal.channel) {
+    if (c.kind != SignalKind::kExpSweep || !input.ConsumeBool()) continue;
+    c.kind = SignalKind::kSyncSweep;
+    if (c.endFreq < c.freq) std::swap(c.freq, c.endFreq);
+    c.syncCycles = input.ConsumeIntegralInRange<int64_t>(1, int64_t{1} << 40);
+  }
+  testSignal.preSilenceFrames = input.ConsumeIntegralInRange<int64_t>(0, first + n);
+  testSignal.postSilenceFrames = input.ConsumeIntegralInRange<int64_t>(0, kMaxFrames);
+  testSignal.format.frames += testSignal.preSilenceFrames + testSignal.postSilenceFrames;
+
+  const std::vector<uint8_t> reference = RenderSignalReference(testSignal, first, n);
   SignalRenderer renderer(testSignal, {simd, threads});
   renderer.SkipTo(first);
   std::vector<uint8_t> fast(static_cast<size_t>(n) * renderer.FrameSize());

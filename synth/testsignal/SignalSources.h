@@ -16,8 +16,8 @@
 
 namespace sorvel {
 
-// F of a sweep channel (kExpSweep, kLinearSweep) for frames first .. first + n - 1 of a stream of
-// `frames` frames at `rate`: phase-continuous, phase 0 at frame 0 (the formulas are in
+// F of a sweep channel (kExpSweep, kLinearSweep, kSyncSweep) for frames first .. first + n - 1 of a
+// stream of `frames` frames at `rate`: phase-continuous, phase 0 at frame 0 (the formulas are in
 // Sweeps.cpp). `simd` picks the vector unit (UsableSimdLevel); every one gives the same bits.
 void SweepValues(const ChannelSignal& signal, int32_t rate, int64_t frames, int64_t first,
                  int64_t n, double* out, SimdLevel simd = BestSimdLevel());

@@ -20,6 +20,7 @@ enum class SignalKind {
   kLinearSweep,  // linear sine sweep from freq to endFreq over the whole stream
   kWhiteNoise,
   kPinkNoise,
+  kSyncSweep,  // exponential sine sweep from freq to endFreq whose harmonics line up in phase
 };
 
 struct ChannelSignal {
@@ -30,6 +31,8 @@ struct ChannelSignal {
   double amp = 0;          // linear, 0..1: the peak of tones and sweeps, the AES17 RMS of noise
                            // (noise of amp 1 has the RMS of a full-scale sine)
   HarmonicWeights harm{};  // kTone with wkSin: the weights of harmonics 1..10, as the window's
+  int64_t syncCycles = 0;  // kSyncSweep: f1 L, whole (L = syncCycles / freq seconds); its length
+                           // is the signal's frames, round(L ln(endFreq / freq) x rate)
 };
 
 struct TestSignal {
@@ -38,6 +41,15 @@ struct TestSignal {
   int64_t fadeFrames = 0;    // raised-cosine fade-in and fade-out length, each; 0 for none
   bool tpdfDither = false;   // integer encodings only
   uint64_t seed = 0;         // noise and dither
+  // Digital silence (each channel's rest) before and after the signal, counted in format.frames:
+  // the signal itself is the frames in between, and its frame 0 is stream frame preSilenceFrames.
+  int64_t preSilenceFrames = 0;
+  int64_t postSilenceFrames = 0;
 };
+
+// The frames of the signal itself, between the silences.
+inline int64_t SignalFrames(const TestSignal& testSignal) {
+  return testSignal.format.frames - testSignal.preSilenceFrames - testSignal.postSilenceFrames;
+}
 
 }  // namespace sorvel

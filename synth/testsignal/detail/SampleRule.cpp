@@ -97,6 +97,12 @@ long double ChannelPlan::SparseValue(int64_t i, double f) const {
   return sum * scale;
 }
 
+int32_t ChannelPlan::RestSample() const {
+  if (rule_.isFloat) return std::bit_cast<int32_t>(static_cast<float>(rest_));
+  return static_cast<int32_t>(
+      std::clamp<long double>(std::nearbyint(rest_), rule_.lowest, rule_.highest));
+}
+
 int32_t ChannelPlan::Finish(int64_t i, long double value) const {
   if (InFade(i)) {
     const long double gain = FadeGain(i, frames_, fadeFrames_);

@@ -43,6 +43,9 @@ class ChannelPlan {
   int32_t Finish(int64_t i, long double value) const;
   // Both: the reference sample of frame i.
   int32_t Sample(int64_t i, double f) const { return Finish(i, Value(i, f)); }
+  // The sample the channel rests at, where fades go: each frame of the silence around a signal.
+  // No dither: the silence quantises nothing.
+  int32_t RestSample() const;
   // The same sample, sooner: a sine's harmonics of weight 0 are skipped (see SparseValue).
   int32_t QuickSample(int64_t i, double f) const { return Finish(i, SparseValue(i, f)); }
 
