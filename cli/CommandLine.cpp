@@ -45,11 +45,12 @@ void AddChannelOptions(CLI::App& app, ChannelOptions& channel, const std::string
       "--level-" + side, channel.level,
       "level in dB: peak for tones and sweeps, AES17 RMS for noise (-10), e.g. --level-" + side +
           " -18");
-  app.add_option("--wave-" + side, channel.wave,
-                 "sine | triangle | sawtooth | rectangle | exp-sweep | lin-sweep | sync-sweep | "
-                 "white | pink (sine); sync-sweep is the synchronized exponential sweep of Novak "
-                 "et al. (2015), whose harmonics line up in phase, e.g. --wave-" +
-                     side + " exp-sweep");
+  app.add_option(
+      "--wave-" + side, channel.wave,
+      "sine | triangle | sawtooth | rectangle | exp-sweep | lin-sweep | sync-sweep | "
+      "white | pink | multitone (sine); sync-sweep is the synchronized exponential sweep of Novak "
+      "et al. (2015), whose harmonics line up in phase, e.g. --wave-" +
+          side + " exp-sweep");
   app.add_option("--harmonics-" + side, channel.harmonics,
                  "ten slider positions 0..100, fundamental first, for sine tones "
                  "(100,0,0,0,0,0,0,0,0,0), e.g. --harmonics-" +
@@ -105,6 +106,15 @@ const Option kSignalOptions[] = {
     {"--inverse", &RenderOptions::inverse,
      "also write the sync-sweep's inverse filter as a 32-bit float WAV file, e.g. --inverse "
      "inv.wav"},
+    {"--period", &RenderOptions::period,
+     "frames after which the signal repeats exactly, 2..262144: white, pink and multitone become "
+     "sums of cosines on its bins (--freq and --end-freq give the band), tones snap to whole "
+     "cycles in it, e.g. --period 65536"},
+    {"--tones-per-octave", &RenderOptions::tonesPerOctave,
+     "a multitone's tones per octave, on the period's bins (3), e.g. --tones-per-octave 12"},
+    {"--phases", &RenderOptions::phases,
+     "newman | random: a multitone's phases, Newman's low-crest ones or the seed's (newman), e.g. "
+     "--phases random"},
 };
 
 void AddOption(CLI::App& app, RenderOptions& o, const Option& option) {

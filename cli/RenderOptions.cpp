@@ -19,7 +19,8 @@ constexpr const char* kSignalOnlyOptions[] = {
     "--float", "--frames", "--a4",   "--end-freq-l", "--end-freq-r",
     "--fade",  "--dither", "--seed", "--preset",     "--quiet"};
 // The same for the options of the measurement signals.
-constexpr const char* kMeasurementOptions[] = {"--pre-silence", "--post-silence", "--inverse"};
+constexpr const char* kMeasurementOptions[] = {"--pre-silence", "--post-silence",     "--inverse",
+                                               "--period",      "--tones-per-octave", "--phases"};
 
 bool OneOf(const std::string& value, std::initializer_list<const char*> accepted) {
   for (const char* candidate : accepted) {

@@ -7,9 +7,11 @@
 #include <limits>
 #include <optional>
 #include <span>
+#include <tuple>
 
 #include "cli/DecimalCount.h"
 #include "cli/NoteName.h"
+#include "cli/PeriodicOptions.h"
 #include "cli/SweepSilenceOptions.h"
 #include "io/StreamFormat.h"
 #include "panel/NumberText.h"
@@ -57,6 +59,7 @@ constexpr WaveName kWaves[] = {
 // The signals of measurement software and analyzers.
 constexpr WaveName kMeasurementWaves[] = {
     {"sync-sweep", SignalKind::kSyncSweep, wkSin},
+    {"multitone", SignalKind::kMultitone, wkSin},
 };
 
 bool IsSweep(SignalKind kind) {
@@ -182,8 +185,8 @@ std::optional<Refusal> ReadChannel(const ChannelOptions& options, int c, long do
   if (!wave) {
     return Complaint(
         "--wave" + side,
-        "sine, triangle, sawtooth, rectangle, exp-sweep, lin-sweep, sync-sweep, white or "
-        "pink",
+        "sine, triangle, sawtooth, rectangle, exp-sweep, lin-sweep, sync-sweep, white, "
+        "pink or multitone",
         options.wave);
   }
   signal.kind = wave->kind;
@@ -191,7 +194,20 @@ std::optional<Refusal> ReadChannel(const ChannelOptions& options, int c, long do
 
   const char* const kFrequencyForms =
       "Hz such as 440 or 466.16, or a note such as A4, C#5, Bb3 or A4+15c";
-  if (IsNoise(signal.kind)) {
+  const bool band = TakesBand(signal.kind, o);
+  if (signal.kind == SignalKind::kMultitone && !band) {
+    return std::string("--period: a multitone needs the period it repeats on");
+  }
+  if (band) {
+    for (const auto& [option, text, field] :
+         {std::tuple("--freq", &options.freq, &signal.freq),
+          std::tuple("--end-freq", &options.endFreq, &signal.endFreq)}) {
+      if (!o.Given(option + side)) continue;
+      const auto freq = ReadFrequency(*text, a4);
+      if (!freq) return Complaint(option + side, kFrequencyForms, *text);
+      *field = *freq;
+    }
+  } else if (IsNoise(signal.kind)) {
     if (o.Given("--freq" + side)) return "--freq" + side + ": noise has no frequency";
   } else {
     const auto freq = ReadFrequency(options.freq, a4);
@@ -203,7 +219,7 @@ std::optional<Refusal> ReadChannel(const ChannelOptions& options, int c, long do
     const auto end = ReadFrequency(options.endFreq, a4);
     if (!end) return Complaint("--end-freq" + side, kFrequencyForms, options.endFreq);
     signal.endFreq = *end;
-  } else if (o.Given("--end-freq" + side)) {
+  } else if (o.Given("--end-freq" + side) && !band) {
     return "--end-freq" + side + ": only a sweep has an end frequency";
   }
   if (signal.kind == SignalKind::kExpSweep) {
@@ -293,6 +309,7 @@ std::variant<TestSignal, std::string> BuildTestSignal(const RenderOptions& optio
   }
   if (auto refusal = ResolveSyncSweeps(o, testSignal)) return *refusal;
   if (auto refusal = ReadFinish(o, testSignal)) return *refusal;
+  if (auto refusal = ReadPeriodic(o, testSignal)) return *refusal;
   if (auto refusal = ReadSilencesAndInverse(o, testSignal)) return *refusal;
   return testSignal;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/CommandLine.h"
+#include "cli/PeriodicOptions.h"
 #include "cli/Player.h"
 #include "cli/RenderOptions.h"
 #include "cli/SignalOptions.h"
@@ -114,8 +115,8 @@ int RenderSignal(const sorvel::TestSignal& testSignal, const sorvel::RenderOptio
     sinks.push_back(std::move(file));
   }
   if (player) sinks.push_back(std::move(player));
-  for (const std::string& note : sorvel::SignalNotes(testSignal)) {
-    std::cerr << "sorvel-render: " << note << "\n";
+  for (const auto& notes : {sorvel::SignalNotes(testSignal), sorvel::PeriodicNotes(testSignal)}) {
+    for (const std::string& note : notes) std::cerr << "sorvel-render: " << note << "\n";
   }
   const int status = sorvel::RenderToSinks(testSignal, sinks, options.quiet);
   if (status != 0 || options.inverse.empty()) return status;

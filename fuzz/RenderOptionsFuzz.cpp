@@ -34,16 +34,13 @@ void CheckTestSignal(const TestSignal& testSignal) {
   Require(signalFrames >= 1);
   Require(testSignal.fadeFrames >= 0 && testSignal.fadeFrames <= signalFrames / 2);
   Require(!testSignal.tpdfDither || f.encoding != SampleEncoding::kFloat32);
+  Require(testSignal.periodFrames >= 0 && testSignal.periodFrames <= signalFrames);
+  Require(testSignal.periodFrames == 0 || (testSignal.fadeFrames == 0 && !testSignal.tpdfDither));
   for (const ChannelSignal& c : testSignal.channel) {
     Require(c.amp >= 0 && c.amp <= 1);
     Require(std::isfinite(c.freq) && std::isfinite(c.endFreq));
     if (c.kind == SignalKind::kExpSweep) {
       Require(c.freq > 0 && c.endFreq > 0 && c.freq != c.endFreq);
-    }
-    if (c.kind == SignalKind::kSyncSweep) {
-      Require(c.freq > 0 && c.endFreq > c.freq && c.syncCycles >= 1);
-    } else {
-      Require(c.syncCycles == 0);
     }
     if (!IsSweep(c.kind)) Require(c.endFreq == 0);
     double sum = 0;
@@ -52,6 +49,23 @@ void CheckTestSignal(const TestSignal& testSignal) {
       sum += weight;
     }
     Require(sum > 0.99 && sum < 1.01);
+  }
+  // The channels written, as resolved: an unused right channel is only checked as given.
+  for (int channel = 0; channel < f.channels; ++channel) {
+    const ChannelSignal& c = testSignal.channel[channel];
+    if (c.kind == SignalKind::kSyncSweep) {
+      Require(c.freq > 0 && c.endFreq > c.freq && c.syncCycles >= 1);
+    } else {
+      Require(c.syncCycles == 0);
+    }
+    if (c.kind == SignalKind::kPeriodicWhite || c.kind == SignalKind::kPeriodicPink ||
+        c.kind == SignalKind::kMultitone) {
+      Require(testSignal.periodFrames >= 2);
+      Require(c.lowBin >= 1 && c.lowBin <= c.highBin && c.highBin <= testSignal.periodFrames / 2);
+      Require(c.kind != SignalKind::kMultitone || c.tonesPerOctave > 0);
+    } else if (testSignal.periodFrames > 0) {
+      Require(c.kind == SignalKind::kTone);
+    }
   }
 }
 

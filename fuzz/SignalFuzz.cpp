@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Fuzzes the test-signal mode's block renderer against its one-sample-at-a-time reference: any
 // rate, encoding and channel count, tones of every waveform at frequencies of every magnitude,
-// sweeps (synchronized ones too) and noise, silence around them, fades and dither, at frames from
-// the start, around the kernels' limit of 2^21 frames and far beyond, in blocks of any size, on
-// any vector unit. Streams are cut to a few dozen frames so that each run stays fast.
+// sweeps (synchronized ones too) and noise, periodic signals, silence around them, fades and
+// dither, at frames from the start, around the kernels' limit of 2^21 frames and far beyond, in
+// blocks of any size, on any vector unit. Streams are cut to a few dozen frames so that each run
+// stays fast.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -121,6 +122,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   testSignal.preSilenceFrames = input.ConsumeIntegralInRange<int64_t>(0, first + n);
   testSignal.postSilenceFrames = input.ConsumeIntegralInRange<int64_t>(0, kMaxFrames);
   testSignal.format.frames += testSignal.preSilenceFrames + testSignal.postSilenceFrames;
+  // A period, where nothing in the stream would break it: white noise becomes periodic noise or a
+  // multitone on its bins.
+  const bool canRepeat = !pink && testSignal.fadeFrames == 0 && !testSignal.tpdfDither;
+  if (canRepeat && input.ConsumeBool()) {
+    const int64_t period = input.ConsumeIntegralInRange<int64_t>(2, 64);
+    testSignal.periodFrames = period;
+    for (ChannelSignal& c : testSignal.channel) {
+      if (c.kind != SignalKind::kWhiteNoise) continue;
+      c.kind = static_cast<SignalKind>(static_cast<int>(SignalKind::kPeriodicWhite) +
+                                       input.ConsumeIntegralInRange(0, 2));
+      c.lowBin = input.ConsumeIntegralInRange<int64_t>(1, period / 2);
+      c.highBin = input.ConsumeIntegralInRange<int64_t>(c.lowBin, period / 2);
+      c.tonesPerOctave = input.ConsumeFloatingPointInRange(0.25, 24.0);
+      c.newmanPhases = input.ConsumeBool();
+    }
+  }
 
   const std::vector<uint8_t> reference = RenderSignalReference(testSignal, first, n);
   SignalRenderer renderer(testSignal, {simd, threads});

@@ -32,6 +32,7 @@ std::vector<uint8_t> RenderSignalReference(const TestSignal& stream, int64_t fir
   if (start < 0 || stream.postSilenceFrames < 0 || testSignal.format.frames < 0) {
     throw std::out_of_range("RenderSignalReference: silences longer than the stream");
   }
+  CheckPeriod(testSignal);
   const int channels = testSignal.format.channels;
   std::optional<ChannelPlan> plans[2];
   std::optional<PinkNoise> pink[2];
@@ -48,13 +49,17 @@ std::vector<uint8_t> RenderSignalReference(const TestSignal& stream, int64_t fir
   std::vector<uint8_t> data;
   data.reserve(static_cast<size_t>(frames) * channels * bytes);
   for (int64_t frame = first; frame < first + frames; ++frame) {
-    const int64_t i = frame - start;
+    int64_t i = frame - start;
     const bool silent = i < 0 || i >= testSignal.format.frames;
+    if (testSignal.periodFrames > 0 && !silent) i %= testSignal.periodFrames;
     for (int c = 0; c < channels; ++c) {
       const ChannelPlan& plan = *plans[c];
       double f = 0;
       switch (silent ? SignalKind::kTone : plan.signal().kind) {
         case SignalKind::kTone:
+        case SignalKind::kPeriodicWhite:
+        case SignalKind::kPeriodicPink:
+        case SignalKind::kMultitone:
           break;
         case SignalKind::kPinkNoise:
           pink[c]->Next(1, &f);

@@ -40,6 +40,7 @@ struct SignalRenderer::Impl {
   explicit Impl(const TestSignal& s, const SignalRenderOptions& options)
       : testSignal(InnerSignal(s)), stream(s), pool(ThreadCount(options.threads)) {
     CheckRenderable(stream.format);
+    CheckPeriod(testSignal);
     simd = UsableSimdLevel(options.simd.value_or(BestSimdLevel()));
     channels = testSignal.format.channels;
     copyLeft = RightCopiesLeft(testSignal);
@@ -126,6 +127,11 @@ struct SignalRenderer::Impl {
           f = pinkValues[c].get() + pinkAt;
           fast[c]->SourceSamples(first, n, f, samples[c]);
           break;
+        case SignalKind::kPeriodicWhite:
+        case SignalKind::kPeriodicPink:
+        case SignalKind::kMultitone:
+          fast[c]->PeriodSamples(first, n, samples[c]);
+          continue;
         default:
           plan.SourceValues(first, n, source, simd);
           f = source;
@@ -145,9 +151,24 @@ struct SignalRenderer::Impl {
     referenceSamples += reference;
   }
 
+  // Renders `frames` frames of the signal from its frame `first` into out; a periodic signal's
+  // frame i is its frame i mod N.
+  void RenderSignal(int64_t first, int64_t frames, uint8_t* out) {
+    const int64_t period = testSignal.periodFrames;
+    if (period == 0) return RenderSpan(first, frames, out);
+    while (frames > 0) {
+      const int64_t at = first % period;
+      const int64_t n = std::min(frames, period - at);
+      RenderSpan(at, n, out);
+      first += n;
+      frames -= n;
+      out += static_cast<size_t>(n) * FrameSize();
+    }
+  }
+
   // Renders `frames` frames of the signal from its frame `first` into out, in segments whose pink
   // noise is made first, in order, and whose chunks are then rendered on every thread.
-  void RenderSignal(int64_t first, int64_t frames, uint8_t* out) {
+  void RenderSpan(int64_t first, int64_t frames, uint8_t* out) {
     const size_t frameSize = FrameSize();
     while (frames > 0) {
       const int64_t segment = std::min(frames, kSegmentFrames);

@@ -58,6 +58,10 @@ class PinkNoise {
 // fadeFrames is 0).
 long double FadeGain(int64_t i, int64_t frames, int64_t fadeFrames);
 
+// 64 random bits for index i of stream `stream` (0 noise, 1 dither, 2 phases) of the seed's
+// channel `channel`: a counter-based generator, the same on every machine.
+uint64_t NoiseBits(uint64_t seed, int stream, int channel, int64_t i);
+
 // The TPDF dither of frame i of channel `channel`, in LSB: u1 - u2 with u1, u2 uniform in [0, 1)
 // (32-bit fractions), independent of the noise of the same seed.
 double TpdfDither(uint64_t seed, int channel, int64_t i);

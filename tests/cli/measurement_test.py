@@ -202,5 +202,114 @@ class Refusals(Workspace):
                 self.assertEqual(os.listdir(self.dir), [])
 
 
+class Periodic(Workspace):
+    RATE, N = 48000, 4096
+
+    def render_period(self, *args):
+        out = self.path("periodic.wav")
+        result = render("--rate", str(self.RATE), "--bits", "24", "--period", str(self.N),
+                        "--seconds", "1", *args, "-o", out)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        x, _ = read_wav(out)
+        return x[:, 0], result.stderr.decode()
+
+    def spectrum(self, x, offset):
+        """Magnitudes of the N frames from `offset`, as tone amplitudes (a full-scale sine
+        reads 1)."""
+        return np.abs(np.fft.rfft(x[offset:offset + self.N])) * 2 / self.N
+
+    def test_repeats_exactly_and_holds_only_its_bins(self):
+        """x[n + N] == x[n] in the file; any N consecutive frames show each bin of the band at
+        its amplitude and every other bin at the 24-bit floor (rounding's error, of RMS
+        2^-23 / sqrt 12, spread over the bins: the largest of 2049 within 4 times its RMS)."""
+        floor = 4 * 2 * 2.0 ** -23 / np.sqrt(12 * self.N)
+        # (args, the bins that carry the signal, amplitude of bin b)
+        white_level = 10 ** (-20 / 20)
+        cases = [
+            (["--wave-l", "white", "--level-l", "-20", "--freq-l", "1000", "--end-freq-l",
+              "8000"], range(85, 684), lambda b: white_level / np.sqrt(599)),
+            (["--wave-l", "pink", "--level-l", "-20"], range(1, 2049), None),
+            (["--wave-l", "multitone", "--level-l", "-10", "--tones-per-octave", "3"], None,
+             None),
+        ]
+        for args, bins, amplitude in cases:
+            with self.subTest(args=args):
+                x, note = self.render_period(*args)
+                self.assertTrue(np.array_equal(x[self.N:], x[:-self.N]))
+                spectrum = self.spectrum(x, 1234)
+                if bins is None:  # the multitone reports its bins
+                    first, last = map(int, re.search(r"from bin (\d+) .* to bin (\d+)",
+                                                     note).groups())
+                    count = int(re.search(r"(\d+) tones", note)[1])
+                    self.assertIn("crest factor", note)
+                    on = np.argsort(spectrum)[-count:]
+                    self.assertEqual((on.min(), on.max()), (first, last))
+                    expected = 10 ** (-10 / 20) / np.sqrt(count)
+                    np.testing.assert_allclose(spectrum[on], expected, rtol=1e-4)
+                    bins = on
+                else:
+                    band = spectrum[list(bins)]
+                    if amplitude is not None:
+                        np.testing.assert_allclose(band, amplitude(0), rtol=1e-4)
+                    else:  # pink: amplitude k^-1/2, RMS at the level
+                        # (the Nyquist bin, a cosine of frequency rate / 2, reads twice)
+                        weights = 1 / np.sqrt(np.array(list(bins))[:-1])
+                        ratio = band[:-1] / weights
+                        np.testing.assert_allclose(ratio, ratio.mean(), rtol=2e-3)
+                off = np.delete(spectrum, list(bins))
+                self.assertLess(off.max(), floor)
+                # the level: AES17 RMS, a full-scale sine being 0 dB
+                rms = np.sqrt(np.mean(x[:self.N] ** 2)) * np.sqrt(2)
+                self.assertAlmostEqual(20 * np.log10(rms), -20 if "-20" in args else -10,
+                                       delta=0.01)
+
+    def test_tones_snap_to_whole_cycles(self):
+        x, note = self.render_period("--freq-l", "1000", "--level-l", "-6")
+        exact = round(1000 * self.N / self.RATE) * self.RATE / self.N
+        self.assertIn("--freq-l: %.10g Hz, 85 cycles in the period of 4096 frames" % exact, note)
+        self.assertTrue(np.array_equal(x[self.N:], x[:-self.N]))
+        spectrum = self.spectrum(x, 77)
+        self.assertAlmostEqual(spectrum[85], 10 ** (-6 / 20), delta=1e-5)
+        self.assertLess(np.delete(spectrum, [85]).max(), 1e-5)
+
+    BAD = [
+        (["--wave-l", "white", "--period", "0"], "--period"),
+        (["--wave-l", "white", "--period", "1.5"], "--period"),
+        (["--wave-l", "white", "--period", "x"], "--period"),
+        (["--wave-l", "white", "--period", "70000", "--rate", "48000", "--seconds", "1"],
+         "--period"),
+        (["--wave-l", "white", "--period", "2000000"], "--period"),
+        (["--wave-l", "white", "--period", "4096", "--freq-l", "1"], "--freq-l"),
+        (["--wave-l", "pink", "--period", "4096", "--end-freq-l", "30000", "--rate", "48000"],
+         "--end-freq-l"),
+        (["--wave-l", "pink", "--period", "4096", "--freq-l", "9000", "--end-freq-l", "8000"],
+         "--end-freq-l"),
+        (["--wave-l", "multitone"], "--period"),
+        (["--wave-l", "multitone", "--period", "4096", "--tones-per-octave", "0"],
+         "--tones-per-octave"),
+        (["--wave-l", "multitone", "--period", "4096", "--tones-per-octave", "-3"],
+         "--tones-per-octave"),
+        (["--wave-l", "multitone", "--period", "4096", "--phases", "schroeder"], "--phases"),
+        (["--wave-l", "white", "--tones-per-octave", "3"], "--tones-per-octave"),
+        (["--wave-l", "white", "--period", "4096", "--fade", "10"], "--fade"),
+        (["--wave-l", "white", "--period", "4096", "--dither", "tpdf", "--bits", "16"],
+         "--dither"),
+        (["--wave-l", "exp-sweep", "--freq-l", "20", "--end-freq-l", "2000", "--period",
+          "4096"], "--wave-l"),
+        (["--freq-l", "1", "--period", "4096", "--rate", "48000"], "--freq-l"),
+    ]
+
+    def test_bad_values_are_refused_in_one_line_and_nothing_is_written(self):
+        for args, option in self.BAD:
+            with self.subTest(args=args):
+                result = subprocess.run([RENDER, *args, "-o", "out.wav"], capture_output=True,
+                                        timeout=60, cwd=self.dir)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                lines = result.stderr.decode().splitlines()
+                self.assertEqual(len(lines), 1, lines)
+                self.assertTrue(lines[0].startswith("sorvel-render: " + option + ":"), lines)
+                self.assertEqual(os.listdir(self.dir), [])
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "synth/testsignal/Periodic.h"
 #include "synth/testsignal/SignalRenderer.h"
 #include "synth/testsignal/SignalSources.h"
 #include "tests/testsignal/SignalRendererSupport.h"
@@ -111,6 +112,106 @@ TEST(SilenceTest, FramesTheSignalAsItIsWithoutSilence) {
           "")
           << EncodingName(encoding) << " from " << first;
     }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Periodic signals
+
+ChannelSignal Band(SignalKind kind, double amp, int64_t low, int64_t high, double perOctave = 0,
+                   bool newman = true) {
+  ChannelSignal s = Source(kind, amp);
+  s.lowBin = low;
+  s.highBin = high;
+  s.tonesPerOctave = perOctave;
+  s.newmanPhases = newman;
+  return s;
+}
+
+// The components as the manual page defines them: bins, weights, phases and the normalisation.
+TEST(PeriodicTest, ComponentsFollowTheirDefinition) {
+  const auto pink = PeriodicComponents(Band(SignalKind::kPeriodicPink, 1, 3, 512), 1024, 5, 1);
+  ASSERT_EQ(pink.size(), 510u);
+  long double power = 0;
+  for (const PeriodicComponent& c : pink) {
+    EXPECT_NEAR(static_cast<double>(c.amp * std::sqrt(static_cast<long double>(c.bin))),
+                static_cast<double>(pink[0].amp * std::sqrt(3.0L)), 1e-15);
+    power += c.bin == 512 ? c.amp * c.amp : c.amp * c.amp / 2;
+  }
+  EXPECT_NEAR(static_cast<double>(power), 0.5, 1e-15);
+  EXPECT_EQ(pink.back().phase, 0.0L);  // the Nyquist bin
+  const auto white = PeriodicComponents(Band(SignalKind::kPeriodicWhite, 1, 3, 512), 1024, 5, 1);
+  const auto otherChannel =
+      PeriodicComponents(Band(SignalKind::kPeriodicWhite, 1, 3, 512), 1024, 5, 0);
+  EXPECT_EQ(white[7].phase, pink[7].phase);  // the seed's phase of a bin, whatever the weight
+  EXPECT_NE(white[7].phase, otherChannel[7].phase);
+
+  // Three tones per octave from bin 10: round(10 x 2^(j/3)) up to bin 100 (the next, 101, is
+  // past it), Newman's phases.
+  const auto tones = PeriodicComponents(Band(SignalKind::kMultitone, 1, 10, 100, 3), 4096, 0, 0);
+  const std::vector<int64_t> bins = {10, 13, 16, 20, 25, 32, 40, 50, 63, 80};
+  ASSERT_EQ(tones.size(), bins.size());
+  for (size_t j = 0; j < bins.size(); ++j) {
+    EXPECT_EQ(tones[j].bin, bins[j]);
+    EXPECT_NEAR(static_cast<double>(tones[j].phase),
+                std::fmod(std::numbers::pi * j * j / bins.size(), 2 * std::numbers::pi), 1e-13);
+    EXPECT_NEAR(static_cast<double>(tones[j].amp), 1 / std::sqrt(10.0), 1e-15);
+  }
+}
+
+// The transform's values lie within their bound of the definition's sum, and the bound is not so
+// loose that every sample would need the sum.
+TEST(PeriodicTest, FastValuesKeepTheirBound) {
+  for (int64_t period : {int64_t{4096}, int64_t{3000}, int64_t{4097}}) {
+    const auto components =
+        PeriodicComponents(Band(SignalKind::kPeriodicWhite, 1, 1, period / 2), period, 9, 0);
+    const PeriodValues fast = FastPeriodValues(components, period);
+    long double worst = 0;
+    for (int64_t n = 0; n < period; ++n) {
+      worst = std::max(worst, std::fabs(fast.values[n] - PeriodicValue(components, period, n)));
+    }
+    EXPECT_LE(worst, fast.bound) << period;
+    // 1e-13 of F is 1e-6 of a 24-bit step and 3e-4 of a 32-bit one.
+    EXPECT_LT(fast.bound, 1e-13L) << period;
+  }
+}
+
+// Every encoding: the renderer's samples are the reference's (the definition's sum, rounded), in
+// any blocks, from any frame, and frame i + N is frame i.
+TEST(PeriodicTest, RenderMatchesTheDefinitionAndRepeats) {
+  struct Case {
+    const char* name;
+    int64_t period;
+    ChannelSignal left, right;
+  };
+  const Case cases[] = {
+      {"whiteAndPink", 1024, Band(SignalKind::kPeriodicWhite, 1, 1, 512),
+       Band(SignalKind::kPeriodicPink, 0.1, 2, 300)},
+      {"multitoneAndTone", 3000, Band(SignalKind::kMultitone, 0.5, 7, 1400, 12, false),
+       Tone(48000.0 * 301 / 3000, 1, wkSin, Rich())},
+  };
+  for (const Case& c : cases) {
+    for (SampleEncoding encoding : kEncodings) {
+      TestSignal t = MakeTestSignal(48000, encoding, 5 * c.period + 17, c.left, c.right);
+      t.periodFrames = c.period;
+      t.seed = 3;
+      const size_t frameSize = 2 * size_t(BytesPerSample(encoding));
+      const std::vector<uint8_t> reference = RenderSignalReference(t);
+      EXPECT_TRUE(std::equal(reference.begin(), reference.begin() + c.period * frameSize,
+                             reference.begin() + 3 * c.period * frameSize));
+      for (int64_t block : {int64_t{4097}, int64_t{999}}) {
+        EXPECT_EQ(
+            FirstDifference(reference, RenderFastRange(t, 0, t.format.frames, block), frameSize, 0),
+            "")
+            << c.name << " " << EncodingName(encoding) << " in blocks of " << block;
+      }
+      const int64_t from = 2 * c.period + 5;
+      EXPECT_EQ(FirstDifference(RenderSignalReference(t, from, 700),
+                                RenderFastRange(t, from, 700, 300), frameSize, from),
+                "")
+          << c.name << " " << EncodingName(encoding) << " from " << from;
+    }
+    ASSERT_FALSE(HasFailure());
   }
 }
 

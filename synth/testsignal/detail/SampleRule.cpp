@@ -36,6 +36,16 @@ void CheckRenderable(const StreamFormat& format) {
   }
 }
 
+void CheckPeriod(const TestSignal& t) {
+  for (int c = 0; c < t.format.channels; ++c) {
+    const bool pink = t.channel[c].kind == SignalKind::kPinkNoise;
+    if (t.periodFrames > 0 && (pink || t.fadeFrames > 0 || t.tpdfDither)) {
+      throw std::invalid_argument("SignalRenderer: a period with a fade, dither or pink noise");
+    }
+  }
+  if (t.periodFrames < 0) throw std::invalid_argument("SignalRenderer: a negative period");
+}
+
 ChannelPlan::ChannelPlan(const TestSignal& testSignal, int channel)
     : signal_(testSignal.channel[channel]),
       rule_(RuleOf(testSignal.format.encoding)),
@@ -45,6 +55,10 @@ ChannelPlan::ChannelPlan(const TestSignal& testSignal, int channel)
       fadeFrames_(testSignal.fadeFrames),
       dither_(testSignal.tpdfDither && !rule_.isFloat),
       seed_(testSignal.seed) {
+  if (IsPeriodicKind(signal_.kind)) {
+    period_ = testSignal.periodFrames;
+    components_ = PeriodicComponents(signal_, period_, seed_, channel_);
+  }
   const bool tone = signal_.kind == SignalKind::kTone;
   tone_ = {tone ? signal_.wave : int32_t{wkTri}, tone ? PhaseStep(signal_.freq, rate_) : 0.0,
            signal_.amp, signal_.harm.data()};
@@ -66,6 +80,11 @@ ChannelPlan::ChannelPlan(const TestSignal& testSignal, int channel)
 
 long double ChannelPlan::Value(int64_t i, double f) const {
   if (signal_.kind == SignalKind::kTone) return ScaledReferenceValue(tone_, i, rule_.scale);
+  if (period_ > 0) {
+    // The definition's sum, kept in extended precision, where a sweep's or noise's F is a double.
+    const long double wave = PeriodicValue(components_, period_, i);
+    return (rule_.scale.offset ? wave + 1 : wave) * (rule_.scale.unit * tone_.amp);
+  }
   return ScaledShapedValue(tone_, f, rule_.scale);
 }
 
