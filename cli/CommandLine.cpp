@@ -48,8 +48,10 @@ void AddChannelOptions(CLI::App& app, ChannelOptions& channel, const std::string
   app.add_option(
       "--wave-" + side, channel.wave,
       "sine | triangle | sawtooth | rectangle | exp-sweep | lin-sweep | sync-sweep | "
-      "white | pink | multitone (sine); sync-sweep is the synchronized exponential sweep of Novak "
-      "et al. (2015), whose harmonics line up in phase, e.g. --wave-" +
+      "white | pink | multitone | octave-noise | third-octave-noise (sine); sync-sweep is the "
+      "synchronized exponential sweep of Novak et al. (2015), whose harmonics line up in phase; "
+      "octave-noise and third-octave-noise are periodic pink noise within the IEC 61260-1 "
+      "(base-10) band around --freq, 1000 Hz unless given, e.g. --wave-" +
           side + " exp-sweep");
   app.add_option("--harmonics-" + side, channel.harmonics,
                  "ten slider positions 0..100, fundamental first, for sine tones "

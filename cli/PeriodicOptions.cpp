@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "cli/DecimalCount.h"
+#include "cli/SignalOptions.h"
 #include "panel/NumberText.h"
 #include "synth/testsignal/Periodic.h"
 
@@ -60,6 +61,42 @@ std::optional<std::string> ReadBand(const RenderOptions& o, const std::string& s
   return std::nullopt;
 }
 
+// Bands per octave of the band-noise waves: 1 or 3, else 0.
+int BandsPerOctave(const std::string& wave) {
+  return wave == "octave-noise" ? 1 : wave == "third-octave-noise" ? 3 : 0;
+}
+
+// The default period of band noise: the smallest power of two of at least a second, so that the
+// narrowest band, a third of an octave at 20 Hz, spans a few bins.
+int64_t BandPeriod(int32_t rate) {
+  int64_t n = 2;
+  while (n < rate && n < kMaxPeriodFrames) n *= 2;
+  return n;
+}
+
+// Octave or third-octave band noise: the bins between the IEC 61260-1 base-10 band edges of the
+// mid-band frequency nearest --freq (1000 Hz if not given), G = 10^(3/10):
+// fm = 1000 G^(x/b), edges fm G^(-1/2b) and fm G^(1/2b), x the nearest whole number.
+std::optional<std::string> ReadBandNoise(const RenderOptions& o, const std::string& side, int b,
+                                         int64_t period, int32_t rate, ChannelSignal& s) {
+  const long double g = std::pow(10.0L, 0.3L);
+  const long double asked = o.Given("--freq" + side) ? s.freq : 1000;
+  if (!(asked > 0)) return Complaint("--freq" + side, "a mid-band frequency above 0 Hz", Hz(asked));
+  const long double x = std::nearbyint(b * std::log(asked / 1000) / std::log(g));
+  const long double mid = 1000 * std::pow(g, x / b);
+  const long double low = mid * std::pow(g, -0.5L / b), high = mid * std::pow(g, 0.5L / b);
+  s.lowBin = static_cast<int64_t>(std::ceil(low * period / rate));
+  s.highBin =
+      static_cast<int64_t>(std::min<long double>(std::floor(high * period / rate), 0x1p62L));
+  if (s.lowBin < 1 || s.highBin > period / 2 || s.lowBin > s.highBin) {
+    return "--freq" + side + ": the band of " + Hz(mid) + " Hz (" + Hz(low) + " to " + Hz(high) +
+           " Hz) holds no bins within 1 to " + std::to_string(period / 2) + " of a period of " +
+           std::to_string(period) + " frames";
+  }
+  s.freq = s.endFreq = 0;
+  return std::nullopt;
+}
+
 std::optional<std::string> ReadMultitone(const RenderOptions& o, ChannelSignal& s) {
   const auto perOctave = ReadNumber(o.tonesPerOctave, '.');
   if (!perOctave || !(*perOctave > 0) || !(*perOctave <= 1000)) {
@@ -92,14 +129,18 @@ std::optional<std::string> ReadPeriodic(const RenderOptions& o, TestSignal& t) {
              "and phases";
     }
   }
-  if (!o.Given("--period")) return std::nullopt;
-  const auto period = ReadCount(o.period, std::numeric_limits<int64_t>::max());
+  bool bandNoise = false;
+  for (int c = 0; c < channels; ++c) bandNoise |= BandsPerOctave(o.channel[c].wave) > 0;
+  if (!o.Given("--period") && !bandNoise) return std::nullopt;
+  const auto period = o.Given("--period") ? ReadCount(o.period, std::numeric_limits<int64_t>::max())
+                                          : std::optional<uint64_t>(BandPeriod(t.format.rate));
   if (!period || *period < 2 || *period > static_cast<uint64_t>(kMaxPeriodFrames)) {
     return Complaint("--period", "a whole number of frames from 2 to 262144", o.period);
   }
   const int64_t n = static_cast<int64_t>(*period);
   if (n > t.format.frames) {
-    return "--period: " + o.period + " frames is longer than the signal's " +
+    return (o.Given("--period") ? "--period: " : DurationOption(o) + ": band noise repeats on ") +
+           std::to_string(n) + " frames, longer than the signal's " +
            std::to_string(t.format.frames) + " frames";
   }
   if (t.fadeFrames > 0)
@@ -112,7 +153,9 @@ std::optional<std::string> ReadPeriodic(const RenderOptions& o, TestSignal& t) {
     const std::string side = std::string("-") + kSideName[c];
     if (s.kind == SignalKind::kWhiteNoise) s.kind = SignalKind::kPeriodicWhite;
     if (s.kind == SignalKind::kPinkNoise) s.kind = SignalKind::kPeriodicPink;
-    if (IsPeriodicKind(s.kind)) {
+    if (const int bands = BandsPerOctave(o.channel[c].wave); bands > 0) {
+      if (auto refusal = ReadBandNoise(o, side, bands, n, rate, s)) return refusal;
+    } else if (IsPeriodicKind(s.kind)) {
       if (auto refusal = ReadBand(o, side, n, rate, s)) return refusal;
       if (s.kind == SignalKind::kMultitone) {
         if (auto refusal = ReadMultitone(o, s)) return refusal;

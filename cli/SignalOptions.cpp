@@ -60,6 +60,8 @@ constexpr WaveName kWaves[] = {
 constexpr WaveName kMeasurementWaves[] = {
     {"sync-sweep", SignalKind::kSyncSweep, wkSin},
     {"multitone", SignalKind::kMultitone, wkSin},
+    {"octave-noise", SignalKind::kPeriodicPink, wkSin},
+    {"third-octave-noise", SignalKind::kPeriodicPink, wkSin},
 };
 
 bool IsSweep(SignalKind kind) {
@@ -186,7 +188,7 @@ std::optional<Refusal> ReadChannel(const ChannelOptions& options, int c, long do
     return Complaint(
         "--wave" + side,
         "sine, triangle, sawtooth, rectangle, exp-sweep, lin-sweep, sync-sweep, white, "
-        "pink or multitone",
+        "pink, multitone, octave-noise or third-octave-noise",
         options.wave);
   }
   signal.kind = wave->kind;

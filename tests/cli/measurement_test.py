@@ -272,7 +272,34 @@ class Periodic(Workspace):
         self.assertAlmostEqual(spectrum[85], 10 ** (-6 / 20), delta=1e-5)
         self.assertLess(np.delete(spectrum, [85]).max(), 1e-5)
 
+    def test_band_noise_fills_its_iec_band_and_nothing_else(self):
+        """Base-10 bands: 1 kHz's third octave runs from 10^-0.05 to 10^0.05 kHz, 125 Hz's
+        (asked as 130) octave from 125 x 10^-0.15 to 125 x 10^0.15 Hz; pink within them."""
+        for args, centre, half in ((["--wave-l", "third-octave-noise"], 1000, 0.05),
+                                   (["--wave-l", "octave-noise", "--freq-l", "130"],
+                                    1000 * 10 ** -0.9, 0.15)):
+            with self.subTest(args=args):
+                out = self.path("band.wav")
+                result = render("--rate", "48000", "--bits", "24", "--seconds", "3", "--level-l",
+                                "-20", *args, "-o", out)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                x, _ = read_wav(out)
+                x = x[:, 0]
+                n = 65536  # the default period at 48 kHz
+                self.assertTrue(np.array_equal(x[n:], x[:-n]))
+                spectrum = np.abs(np.fft.rfft(x[500:500 + n])) * 2 / n
+                f = np.arange(len(spectrum)) * 48000 / n
+                inside = (f >= centre * 10 ** -half) & (f <= centre * 10 ** half)
+                self.assertLess(spectrum[~inside].max(), 1e-7)
+                weights = spectrum[inside] * np.sqrt(f[inside])
+                np.testing.assert_allclose(weights, weights.mean(), rtol=1e-3)
+                rms = np.sqrt(np.mean(x[:n] ** 2)) * np.sqrt(2)
+                self.assertAlmostEqual(20 * np.log10(rms), -20, delta=0.01)
+
     BAD = [
+        (["--wave-l", "octave-noise", "--freq-l", "30000", "--rate", "48000"], "--freq-l"),
+        (["--wave-l", "third-octave-noise", "--seconds", "0.5", "--rate", "48000"], "--seconds"),
+        (["--wave-l", "octave-noise", "--end-freq-l", "2000"], "--end-freq-l"),
         (["--wave-l", "white", "--period", "0"], "--period"),
         (["--wave-l", "white", "--period", "1.5"], "--period"),
         (["--wave-l", "white", "--period", "x"], "--period"),
