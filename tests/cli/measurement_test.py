@@ -188,6 +188,34 @@ class Refusals(Workspace):
         (["--pre-silence", "-1"], "--pre-silence"),
         (["--post-silence", "x"], "--post-silence"),
         (["--frames", "9223372036854775807", "--post-silence", "1"], "--post-silence"),
+        # periodic signals
+        (["--wave-l", "octave-noise", "--freq-l", "30000", "--rate", "48000"], "--freq-l"),
+        (["--wave-l", "third-octave-noise", "--seconds", "0.5", "--rate", "48000"], "--seconds"),
+        (["--wave-l", "octave-noise", "--end-freq-l", "2000"], "--end-freq-l"),
+        (["--wave-l", "white", "--period", "0"], "--period"),
+        (["--wave-l", "white", "--period", "1.5"], "--period"),
+        (["--wave-l", "white", "--period", "x"], "--period"),
+        (["--wave-l", "white", "--period", "70000", "--rate", "48000", "--seconds", "1"],
+         "--period"),
+        (["--wave-l", "white", "--period", "2000000"], "--period"),
+        (["--wave-l", "white", "--period", "4096", "--freq-l", "1"], "--freq-l"),
+        (["--wave-l", "pink", "--period", "4096", "--end-freq-l", "30000", "--rate", "48000"],
+         "--end-freq-l"),
+        (["--wave-l", "pink", "--period", "4096", "--freq-l", "9000", "--end-freq-l", "8000"],
+         "--end-freq-l"),
+        (["--wave-l", "multitone"], "--period"),
+        (["--wave-l", "multitone", "--period", "4096", "--tones-per-octave", "0"],
+         "--tones-per-octave"),
+        (["--wave-l", "multitone", "--period", "4096", "--tones-per-octave", "-3"],
+         "--tones-per-octave"),
+        (["--wave-l", "multitone", "--period", "4096", "--phases", "schroeder"], "--phases"),
+        (["--wave-l", "white", "--tones-per-octave", "3"], "--tones-per-octave"),
+        (["--wave-l", "white", "--period", "4096", "--fade", "10"], "--fade"),
+        (["--wave-l", "white", "--period", "4096", "--dither", "tpdf", "--bits", "16"],
+         "--dither"),
+        (["--wave-l", "exp-sweep", "--freq-l", "20", "--end-freq-l", "2000", "--period",
+          "4096"], "--wave-l"),
+        (["--freq-l", "1", "--period", "4096", "--rate", "48000"], "--freq-l"),
     ]
 
     def test_bad_values_are_refused_in_one_line_and_nothing_is_written(self):
@@ -295,47 +323,6 @@ class Periodic(Workspace):
                 np.testing.assert_allclose(weights, weights.mean(), rtol=1e-3)
                 rms = np.sqrt(np.mean(x[:n] ** 2)) * np.sqrt(2)
                 self.assertAlmostEqual(20 * np.log10(rms), -20, delta=0.01)
-
-    BAD = [
-        (["--wave-l", "octave-noise", "--freq-l", "30000", "--rate", "48000"], "--freq-l"),
-        (["--wave-l", "third-octave-noise", "--seconds", "0.5", "--rate", "48000"], "--seconds"),
-        (["--wave-l", "octave-noise", "--end-freq-l", "2000"], "--end-freq-l"),
-        (["--wave-l", "white", "--period", "0"], "--period"),
-        (["--wave-l", "white", "--period", "1.5"], "--period"),
-        (["--wave-l", "white", "--period", "x"], "--period"),
-        (["--wave-l", "white", "--period", "70000", "--rate", "48000", "--seconds", "1"],
-         "--period"),
-        (["--wave-l", "white", "--period", "2000000"], "--period"),
-        (["--wave-l", "white", "--period", "4096", "--freq-l", "1"], "--freq-l"),
-        (["--wave-l", "pink", "--period", "4096", "--end-freq-l", "30000", "--rate", "48000"],
-         "--end-freq-l"),
-        (["--wave-l", "pink", "--period", "4096", "--freq-l", "9000", "--end-freq-l", "8000"],
-         "--end-freq-l"),
-        (["--wave-l", "multitone"], "--period"),
-        (["--wave-l", "multitone", "--period", "4096", "--tones-per-octave", "0"],
-         "--tones-per-octave"),
-        (["--wave-l", "multitone", "--period", "4096", "--tones-per-octave", "-3"],
-         "--tones-per-octave"),
-        (["--wave-l", "multitone", "--period", "4096", "--phases", "schroeder"], "--phases"),
-        (["--wave-l", "white", "--tones-per-octave", "3"], "--tones-per-octave"),
-        (["--wave-l", "white", "--period", "4096", "--fade", "10"], "--fade"),
-        (["--wave-l", "white", "--period", "4096", "--dither", "tpdf", "--bits", "16"],
-         "--dither"),
-        (["--wave-l", "exp-sweep", "--freq-l", "20", "--end-freq-l", "2000", "--period",
-          "4096"], "--wave-l"),
-        (["--freq-l", "1", "--period", "4096", "--rate", "48000"], "--freq-l"),
-    ]
-
-    def test_bad_values_are_refused_in_one_line_and_nothing_is_written(self):
-        for args, option in self.BAD:
-            with self.subTest(args=args):
-                result = subprocess.run([RENDER, *args, "-o", "out.wav"], capture_output=True,
-                                        timeout=60, cwd=self.dir)
-                self.assertEqual(result.returncode, 2, result.stderr)
-                lines = result.stderr.decode().splitlines()
-                self.assertEqual(len(lines), 1, lines)
-                self.assertTrue(lines[0].startswith("sorvel-render: " + option + ":"), lines)
-                self.assertEqual(os.listdir(self.dir), [])
 
 
 if __name__ == "__main__":
