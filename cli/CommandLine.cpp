@@ -48,10 +48,12 @@ void AddChannelOptions(CLI::App& app, ChannelOptions& channel, const std::string
   app.add_option(
       "--wave-" + side, channel.wave,
       "sine | triangle | sawtooth | rectangle | exp-sweep | lin-sweep | sync-sweep | "
-      "white | pink | multitone | octave-noise | third-octave-noise (sine); sync-sweep is the "
+      "white | pink | multitone | octave-noise | third-octave-noise | tone-burst (sine); "
+      "sync-sweep is the "
       "synchronized exponential sweep of Novak et al. (2015), whose harmonics line up in phase; "
       "octave-noise and third-octave-noise are periodic pink noise within the IEC 61260-1 "
-      "(base-10) band around --freq, 1000 Hz unless given, e.g. --wave-" +
+      "(base-10) band around --freq, 1000 Hz unless given; tone-burst opens each second with "
+      "6.5 Hann-shaped cycles of --freq, e.g. --wave-" +
           side + " exp-sweep");
   app.add_option("--harmonics-" + side, channel.harmonics,
                  "ten slider positions 0..100, fundamental first, for sine tones "
@@ -98,8 +100,10 @@ const Option kSignalOptions[] = {
      "e.g. --seed 7"},
     {"--preset", &RenderOptions::preset,
      "ebu (1 kHz, -18 dBFS) | smpte (1 kHz, -20 dBFS) | pink (pink noise, -20 dBFS RMS) | sweep "
-     "(20 Hz-20 kHz exponential, -6 dBFS, 10 ms fades); sets waves, frequencies, levels, "
-     "harmonics and fade, e.g. --preset ebu"},
+     "(20 Hz-20 kHz exponential, -6 dBFS, 10 ms fades) | cea-2010 (CEA-2010 tone bursts: 6.5 "
+     "Hann-shaped cycles each second at the third-octave centre nearest --freq-l, 20-200 Hz, 63 "
+     "unless given, 0 dBFS peak); sets waves, frequencies, levels, harmonics and fade, e.g. "
+     "--preset ebu"},
     {"--quiet", &RenderOptions::quiet, "no progress line on a terminal, e.g. --quiet"},
     {"--pre-silence", &RenderOptions::preSilence,
      "seconds of silence before the signal, rounded to whole frames (0), e.g. --pre-silence 1"},

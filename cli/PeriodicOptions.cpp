@@ -165,9 +165,7 @@ std::optional<std::string> ReadPeriodic(const RenderOptions& o, TestSignal& t) {
       if (auto refusal = OutsideBins("--freq" + side, s.freq, bin, n, rate)) return refusal;
       s.freq = static_cast<double>(static_cast<long double>(bin) * rate / n);
     } else {
-      return "--wave" + side +
-             ": a sweep does not repeat; --period is for tones, noise and "
-             "multitone";
+      return "--wave" + side + ": only tones, noise and multitone repeat on --period";
     }
   }
   // A mono stream's right channel was read but is not written: its band is left unread.

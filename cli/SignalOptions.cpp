@@ -9,6 +9,7 @@
 #include <span>
 #include <tuple>
 
+#include "cli/BurstOptions.h"
 #include "cli/DecimalCount.h"
 #include "cli/NoteName.h"
 #include "cli/PeriodicOptions.h"
@@ -42,6 +43,7 @@ constexpr Preset kPresets[] = {
 constexpr const char* kPresetSets[] = {"--wave-l",      "--wave-r",      "--freq-l",  "--freq-r",
                                        "--end-freq-l",  "--end-freq-r",  "--level-l", "--level-r",
                                        "--harmonics-l", "--harmonics-r", "--fade"};
+constexpr Preset kBurstPreset = {kBurstPresetName, "tone-burst", "63", "", "0", "0"};
 // The sweep preset runs to this frequency, which the rate must carry.
 constexpr uint32_t kSweepPresetTop = 20000;
 
@@ -62,6 +64,7 @@ constexpr WaveName kMeasurementWaves[] = {
     {"multitone", SignalKind::kMultitone, wkSin},
     {"octave-noise", SignalKind::kPeriodicPink, wkSin},
     {"third-octave-noise", SignalKind::kPeriodicPink, wkSin},
+    {"tone-burst", SignalKind::kToneBurst, wkSin},
 };
 
 bool IsSweep(SignalKind kind) {
@@ -80,9 +83,13 @@ std::optional<Refusal> ApplyPreset(RenderOptions& o) {
   for (const Preset& candidate : kPresets) {
     if (o.preset == candidate.name) preset = &candidate;
   }
-  if (!preset) return Complaint("--preset", "ebu, smpte, pink or sweep", o.preset);
+  if (o.preset == kBurstPreset.name) preset = &kBurstPreset;
+  // The bursts take their centre from --freq-l.
+  const bool takesCentre = preset == &kBurstPreset && o.Given("--freq-l");
+  const std::string centre = o.channel[0].freq;
+  if (!preset) return Complaint("--preset", "ebu, smpte, pink, sweep or cea-2010", o.preset);
   for (const char* option : kPresetSets) {
-    if (o.Given(option)) {
+    if (o.Given(option) && !(takesCentre && option == std::string("--freq-l"))) {
       return std::string(option) + ": is set by --preset " + o.preset + "; give one or the other";
     }
   }
@@ -93,7 +100,7 @@ std::optional<Refusal> ApplyPreset(RenderOptions& o) {
   for (ChannelOptions& channel : o.channel) {
     channel = ChannelOptions{};
     channel.wave = preset->wave;
-    channel.freq = preset->freq;
+    channel.freq = takesCentre ? centre : preset->freq;
     channel.endFreq = preset->endFreq;
     channel.level = preset->level;
   }
@@ -188,7 +195,7 @@ std::optional<Refusal> ReadChannel(const ChannelOptions& options, int c, long do
     return Complaint(
         "--wave" + side,
         "sine, triangle, sawtooth, rectangle, exp-sweep, lin-sweep, sync-sweep, white, "
-        "pink, multitone, octave-noise or third-octave-noise",
+        "pink, multitone, octave-noise, third-octave-noise or tone-burst",
         options.wave);
   }
   signal.kind = wave->kind;
@@ -310,6 +317,7 @@ std::variant<TestSignal, std::string> BuildTestSignal(const RenderOptions& optio
     if (auto refusal = ReadChannel(o.channel[c], c, *a4, o, testSignal.channel[c])) return *refusal;
   }
   if (auto refusal = ResolveSyncSweeps(o, testSignal)) return *refusal;
+  if (auto refusal = ReadBursts(o, testSignal)) return *refusal;
   if (auto refusal = ReadFinish(o, testSignal)) return *refusal;
   if (auto refusal = ReadPeriodic(o, testSignal)) return *refusal;
   if (auto refusal = ReadSilencesAndInverse(o, testSignal)) return *refusal;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/BurstOptions.h"
 #include "cli/CommandLine.h"
 #include "cli/PeriodicOptions.h"
 #include "cli/Player.h"
@@ -115,7 +116,8 @@ int RenderSignal(const sorvel::TestSignal& testSignal, const sorvel::RenderOptio
     sinks.push_back(std::move(file));
   }
   if (player) sinks.push_back(std::move(player));
-  for (const auto& notes : {sorvel::SignalNotes(testSignal), sorvel::PeriodicNotes(testSignal)}) {
+  for (const auto& notes : {sorvel::SignalNotes(testSignal), sorvel::PeriodicNotes(testSignal),
+                            sorvel::BurstNotes(testSignal)}) {
     for (const std::string& note : notes) std::cerr << "sorvel-render: " << note << "\n";
   }
   const int status = sorvel::RenderToSinks(testSignal, sinks, options.quiet);

@@ -66,6 +66,9 @@ void CheckTestSignal(const TestSignal& testSignal) {
     } else if (testSignal.periodFrames > 0) {
       Require(c.kind == SignalKind::kTone);
     }
+    if (c.kind == SignalKind::kToneBurst) {
+      Require(c.burstFrames == f.rate && c.freq >= 6.5 && std::isfinite(c.freq));
+    }
   }
 }
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Fuzzes the test-signal mode's block renderer against its one-sample-at-a-time reference: any
 // rate, encoding and channel count, tones of every waveform at frequencies of every magnitude,
-// sweeps (synchronized ones too) and noise, periodic signals, silence around them, fades and
-// dither, at frames from the start, around the kernels' limit of 2^21 frames and far beyond, in
+// sweeps (synchronized ones too), noise, periodic signals, tone bursts, silence around them, fades
+// and dither, at frames from the start, around the kernels' limit of 2^21 frames and far beyond, in
 // blocks of any size, on any vector unit. Streams are cut to a few dozen frames so that each run
 // stays fast.
 
@@ -137,6 +137,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       c.tonesPerOctave = input.ConsumeFloatingPointInRange(0.25, 24.0);
       c.newmanPhases = input.ConsumeBool();
     }
+  }
+  // Tones become tone bursts, in slots short enough that a few dozen frames cross one.
+  for (ChannelSignal& c : testSignal.channel) {
+    if (c.kind != SignalKind::kTone || !input.ConsumeBool()) continue;
+    c.kind = SignalKind::kToneBurst;
+    c.burstFrames = input.ConsumeIntegralInRange<int64_t>(1, 200);
+    c.freq = input.ConsumeFloatingPointInRange(6.5, 0.5 * testSignal.format.rate);
   }
 
   const std::vector<uint8_t> reference = RenderSignalReference(testSignal, first, n);

@@ -22,6 +22,13 @@ namespace sorvel {
 void SweepValues(const ChannelSignal& signal, int32_t rate, int64_t frames, int64_t first,
                  int64_t n, double* out, SimdLevel simd = BestSimdLevel());
 
+// The cycles of a tone burst.
+inline constexpr long double kBurstCycles = 6.5L;
+
+// F of a tone burst channel (kToneBurst) for frames first .. first + n - 1 (ToneBurst.cpp).
+void ToneBurstValues(const ChannelSignal& signal, int32_t rate, int64_t first, int64_t n,
+                     double* out);
+
 // F of white noise for frames first .. first + n - 1 of channel `channel`: uniform on
 // (-sqrt(3/2), sqrt(3/2)), whose RMS is that of a full-scale sine; any block can be computed on its
 // own. `simd` as for SweepValues.

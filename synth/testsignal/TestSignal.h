@@ -24,6 +24,7 @@ enum class SignalKind {
   kPeriodicWhite,  // sums of cosines on the bins of TestSignal::periodFrames (Periodic.h)
   kPeriodicPink,
   kMultitone,
+  kToneBurst,  // 6.5 cycles of a Hann-shaped sine at freq at the start of every burstFrames
 };
 
 struct ChannelSignal {
@@ -39,6 +40,7 @@ struct ChannelSignal {
   int64_t lowBin = 0, highBin = 0;  // periodic kinds: the band, in bins of the period
   double tonesPerOctave = 0;        // kMultitone
   bool newmanPhases = true;         // kMultitone: Newman's phases, else the seed's
+  int64_t burstFrames = 0;          // kToneBurst: from one burst's start to the next
 };
 
 struct TestSignal {

@@ -216,6 +216,12 @@ class Refusals(Workspace):
         (["--wave-l", "exp-sweep", "--freq-l", "20", "--end-freq-l", "2000", "--period",
           "4096"], "--wave-l"),
         (["--freq-l", "1", "--period", "4096", "--rate", "48000"], "--freq-l"),
+        # tone bursts
+        (["--preset", "cea-2010", "--freq-l", "250"], "--freq-l"),
+        (["--preset", "cea-2010", "--level-l", "-6"], "--level-l"),
+        (["--preset", "cea-2010", "--freq-r", "63"], "--freq-r"),
+        (["--preset", "cea-2010", "--fade", "5"], "--fade"),
+        (["--wave-l", "tone-burst", "--freq-l", "6"], "--freq-l"),
     ]
 
     def test_bad_values_are_refused_in_one_line_and_nothing_is_written(self):
@@ -323,6 +329,29 @@ class Periodic(Workspace):
                 np.testing.assert_allclose(weights, weights.mean(), rtol=1e-3)
                 rms = np.sqrt(np.mean(x[:n] ** 2)) * np.sqrt(2)
                 self.assertAlmostEqual(20 * np.log10(rms), -20, delta=0.01)
+
+
+
+class ToneBursts(Workspace):
+    def test_cea_2010_bursts_at_the_third_octave_centre(self):
+        """--freq-l 30 takes the centre 10^(-1.5) kHz (31.6 Hz, nominal 31.5): each second opens
+        with 6.5 cycles of it under a Hann window, peaking near full scale, then silence."""
+        out = self.path("cea.wav")
+        result = render("--preset", "cea-2010", "--freq-l", "30", "--seconds", "3", "-o", out)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn(b"31.6227766 Hz", result.stderr)
+        x, rate = read_wav(out)
+        self.assertEqual((rate, x.shape), (48000, (144000, 2)))
+        f = 1000 * 10 ** -1.5
+        length = int(np.ceil(6.5 / f * rate))
+        for second in range(3):
+            burst = x[second * rate:second * rate + length, 0]
+            self.assertTrue(np.all(x[second * rate + length:(second + 1) * rate] == 0))
+            t = np.arange(length) / rate
+            defined = np.sin(2 * np.pi * f * t) * np.sin(np.pi * f * t / 6.5) ** 2
+            self.assertLess(np.max(np.abs(burst - defined)), 2e-7)
+            self.assertGreater(np.max(np.abs(burst)), 0.97)
+        self.assertTrue(np.array_equal(x[:, 0], x[:, 1]))
 
 
 if __name__ == "__main__":

@@ -215,5 +215,34 @@ TEST(PeriodicTest, RenderMatchesTheDefinitionAndRepeats) {
   }
 }
 
+// ---------------------------------------------------------------------------------------------
+// Tone bursts
+
+// sin(2 pi u) sin^2(pi u / 6.5), u = f t within each slot, rounded: the renderer's samples on
+// every encoding are the reference's, and at 24 bits the formula's own rounding but where a tie
+// lies within a few units of the double the value passes through.
+TEST(ToneBurstTest, SamplesAreTheFormulasRounded) {
+  ChannelSignal burst = Source(SignalKind::kToneBurst, 1, 1000 * std::pow(10.0, -1.2));
+  burst.burstFrames = 48000;
+  for (SampleEncoding encoding : kEncodings) {
+    const TestSignal t = MakeTestSignal(48000, encoding, 100000, burst, Tone(1000, 0.5));
+    const size_t frameSize = 2 * size_t(BytesPerSample(encoding));
+    const std::vector<uint8_t> reference = RenderSignalReference(t);
+    EXPECT_EQ(FirstDifference(reference, RenderFastRange(t, 0, 100000, 4097), frameSize, 0), "")
+        << EncodingName(encoding);
+    if (encoding != SampleEncoding::kSigned24) continue;
+    for (int64_t i = 0; i < 100000; ++i) {
+      const long double u = static_cast<long double>(i % 48000) * burst.freq / 48000;
+      const long double w = u < 6.5L ? std::sin(std::numbers::pi_v<long double> * u / 6.5L) : 0;
+      const long double value =
+          8388607.0L * std::sin(2 * std::numbers::pi_v<long double> * u) * w * w;
+      int32_t stored = reference[i * frameSize] | reference[i * frameSize + 1] << 8 |
+                       static_cast<int8_t>(reference[i * frameSize + 2]) * 65536;
+      if (stored == static_cast<int32_t>(std::nearbyint(value))) continue;
+      ASSERT_LT(std::fabs(value - std::floor(value) - 0.5L), 1e-8L) << "frame " << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sorvel
