@@ -10,6 +10,7 @@
 // level below full scale keeps its shape and spectrum.
 
 #include <cstdint>
+#include <vector>
 
 #include "runtime/Simd.h"
 #include "synth/testsignal/TestSignal.h"
@@ -25,8 +26,12 @@ void SweepValues(const ChannelSignal& signal, int32_t rate, int64_t frames, int6
 // The cycles of a tone burst.
 inline constexpr long double kBurstCycles = 6.5L;
 
-// F of a tone burst channel (kToneBurst) for frames first .. first + n - 1 (ToneBurst.cpp).
-void ToneBurstValues(const ChannelSignal& signal, int32_t rate, int64_t first, int64_t n,
+// F of a tone burst channel (kToneBurst) at the positions of its slot from 0 to the burst's end,
+// after which it is 0 (the formula is in ToneBurst.cpp).
+std::vector<double> ToneBurstShape(const ChannelSignal& signal, int32_t rate);
+
+// F for frames first .. first + n - 1 of a channel whose slots of `slot` frames open with `shape`.
+void ToneBurstValues(const std::vector<double>& shape, int64_t slot, int64_t first, int64_t n,
                      double* out);
 
 // F of white noise for frames first .. first + n - 1 of channel `channel`: uniform on

@@ -55,6 +55,10 @@ ChannelPlan::ChannelPlan(const TestSignal& testSignal, int channel)
       fadeFrames_(testSignal.fadeFrames),
       dither_(testSignal.tpdfDither && !rule_.isFloat),
       seed_(testSignal.seed) {
+  if (signal_.kind == SignalKind::kToneBurst) {
+    if (signal_.burstFrames < 1) throw std::invalid_argument("ChannelPlan: a burst without a slot");
+    burstShape_ = ToneBurstShape(signal_, rate_);
+  }
   if (IsPeriodicKind(signal_.kind)) {
     period_ = testSignal.periodFrames;
     components_ = PeriodicComponents(signal_, period_, seed_, channel_);
@@ -92,7 +96,7 @@ void ChannelPlan::SourceValues(int64_t first, int64_t n, double* out, SimdLevel 
   if (signal_.kind == SignalKind::kWhiteNoise) {
     WhiteNoiseValues(seed_, channel_, first, n, out, simd);
   } else if (signal_.kind == SignalKind::kToneBurst) {
-    ToneBurstValues(signal_, rate_, first, n, out);
+    ToneBurstValues(burstShape_, signal_.burstFrames, first, n, out);
   } else {
     SweepValues(signal_, rate_, frames_, first, n, out, simd);
   }

@@ -83,6 +83,7 @@ class ChannelPlan {
   long double SparseValue(int64_t i, double f) const;
 
   std::vector<PeriodicComponent> components_;
+  std::vector<double> burstShape_;  // a tone burst's values, computed once for every slot
   int64_t period_ = 0;
   long double rest_ = 0;                // the value a fade goes towards
   int harmonics_[kHarmonicCount] = {};  // a sine's harmonics of weight other than 0, k - 1
