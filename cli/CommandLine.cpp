@@ -45,10 +45,16 @@ void AddChannelOptions(CLI::App& app, ChannelOptions& channel, const std::string
       "--level-" + side, channel.level,
       "level in dB: peak for tones and sweeps, AES17 RMS for noise (-10), e.g. --level-" + side +
           " -18");
-  app.add_option("--wave-" + side, channel.wave,
-                 "sine | triangle | sawtooth | rectangle | exp-sweep | lin-sweep | white | pink "
-                 "(sine), e.g. --wave-" +
-                     side + " exp-sweep");
+  app.add_option(
+      "--wave-" + side, channel.wave,
+      "sine | triangle | sawtooth | rectangle | exp-sweep | lin-sweep | sync-sweep | "
+      "white | pink | multitone | octave-noise | third-octave-noise | tone-burst (sine); "
+      "sync-sweep is the "
+      "synchronized exponential sweep of Novak et al. (2015), whose harmonics line up in phase; "
+      "octave-noise and third-octave-noise are periodic pink noise within the IEC 61260-1 "
+      "(base-10) band around --freq, 1000 Hz unless given; tone-burst opens each second with "
+      "6.5 Hann-shaped cycles of --freq, e.g. --wave-" +
+          side + " exp-sweep");
   app.add_option("--harmonics-" + side, channel.harmonics,
                  "ten slider positions 0..100, fundamental first, for sine tones "
                  "(100,0,0,0,0,0,0,0,0,0), e.g. --harmonics-" +
@@ -104,9 +110,27 @@ const Option kSignalOptions[] = {
      "e.g. --seed 7"},
     {"--preset", &RenderOptions::preset,
      "ebu (1 kHz, -18 dBFS) | smpte (1 kHz, -20 dBFS) | pink (pink noise, -20 dBFS RMS) | sweep "
-     "(20 Hz-20 kHz exponential, -6 dBFS, 10 ms fades); sets waves, frequencies, levels, "
-     "harmonics and fade, e.g. --preset ebu"},
+     "(20 Hz-20 kHz exponential, -6 dBFS, 10 ms fades) | cea-2010 (CEA-2010 tone bursts: 6.5 "
+     "Hann-shaped cycles each second at the third-octave centre nearest --freq-l, 20-200 Hz, 63 "
+     "unless given, 0 dBFS peak); sets waves, frequencies, levels, harmonics and fade, e.g. "
+     "--preset ebu"},
     {"--quiet", &RenderOptions::quiet, "no progress line on a terminal, e.g. --quiet"},
+    {"--pre-silence", &RenderOptions::preSilence,
+     "seconds of silence before the signal, rounded to whole frames (0), e.g. --pre-silence 1"},
+    {"--post-silence", &RenderOptions::postSilence,
+     "seconds of silence after the signal (0), e.g. --post-silence 2"},
+    {"--inverse", &RenderOptions::inverse,
+     "also write the sync-sweep's inverse filter as a 32-bit float WAV file, e.g. --inverse "
+     "inv.wav"},
+    {"--period", &RenderOptions::period,
+     "frames after which the signal repeats exactly, 2..262144: white, pink and multitone become "
+     "sums of cosines on its bins (--freq and --end-freq give the band), tones snap to whole "
+     "cycles in it, e.g. --period 65536"},
+    {"--tones-per-octave", &RenderOptions::tonesPerOctave,
+     "a multitone's tones per octave, on the period's bins (3), e.g. --tones-per-octave 12"},
+    {"--phases", &RenderOptions::phases,
+     "newman | random: a multitone's phases, Newman's low-crest ones or the seed's (newman), e.g. "
+     "--phases random"},
 };
 
 void AddOption(CLI::App& app, RenderOptions& o, const Option& option) {

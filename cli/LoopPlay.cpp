@@ -46,13 +46,21 @@ std::vector<uint8_t> Render(const TestSignal& testSignal, int64_t frames) {
 
 std::optional<std::string> PrepareLoop(TestSignal& testSignal, const RenderOptions& options,
                                        std::string& notes) {
+  // A render made periodic by --period already repeats, sample for sample, on its period: the
+  // loop plays that one period.
+  if (const int64_t period = ExactPeriod(testSignal); period > 0) {
+    testSignal.format.frames = period;
+    notes += "sorvel-render: --loop: the signal repeats every " + std::to_string(period) +
+             " frames (--period)\n";
+    return std::nullopt;
+  }
   const TestSignal snapped = SnapTonesToLength(testSignal);
   if (!LoopPeriod(snapped)) {
     const int c = FirstChannelThatCannotLoop(snapped);
     const std::string what = options.Given("--preset")
                                  ? "--preset " + options.preset
                                  : std::string(WaveOption(c)) + " " + options.channel[c].wave;
-    return "--loop: " + what + " cannot repeat without a step; only tones loop";
+    return "--loop: " + what + " cannot repeat without a step; only tones and signals made periodic by --period loop";
   }
   const int channels = std::clamp(snapped.format.channels, 1, 2);
   for (int c = 0; c < channels; ++c) {

@@ -18,6 +18,9 @@ const char* const kSideName[2] = {"l", "r"};
 constexpr const char* kSignalOnlyOptions[] = {
     "--float",  "--frames", "--a4",     "--end-freq-l", "--end-freq-r", "--fade",
     "--dither", "--seed",   "--preset", "--quiet",      "--loop"};
+// The same for the options of the measurement signals.
+constexpr const char* kMeasurementOptions[] = {"--pre-silence", "--post-silence",     "--inverse",
+                                               "--period",      "--tones-per-octave", "--phases"};
 
 bool OneOf(const std::string& value, std::initializer_list<const char*> accepted) {
   for (const char* candidate : accepted) {
@@ -92,6 +95,9 @@ std::optional<SliderPositions> ParseHarmonics(const std::string& text) {
 
 bool StaysInWindowGrammar(const RenderOptions& options) {
   for (const char* option : kSignalOnlyOptions) {
+    if (options.Given(option)) return false;
+  }
+  for (const char* option : kMeasurementOptions) {
     if (options.Given(option)) return false;
   }
   if (!OneOf(options.rate, {"22050", "44100"}) || !OneOf(options.bits, {"8", "16"})) return false;

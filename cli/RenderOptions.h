@@ -39,6 +39,12 @@ struct RenderOptions {
   std::string seed = "0";
   std::string preset;
   bool quiet = false;
+  std::string preSilence = "0";  // seconds
+  std::string postSilence = "0";
+  std::string inverse;  // the synchronized sweep's inverse filter, a float WAV file; empty: none
+  std::string period;   // frames
+  std::string tonesPerOctave = "3";
+  std::string phases = "newman";
 
   std::set<std::string> given;  // the long names of the options on the command line ("--rate")
   bool Given(const std::string& name) const { return given.contains(name); }

@@ -6,9 +6,14 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <span>
+#include <tuple>
 
+#include "cli/BurstOptions.h"
 #include "cli/DecimalCount.h"
 #include "cli/NoteName.h"
+#include "cli/PeriodicOptions.h"
+#include "cli/SweepSilenceOptions.h"
 #include "io/StreamFormat.h"
 #include "panel/NumberText.h"
 #include "panel/ToneSettings.h"
@@ -38,6 +43,7 @@ constexpr Preset kPresets[] = {
 constexpr const char* kPresetSets[] = {"--wave-l",      "--wave-r",      "--freq-l",  "--freq-r",
                                        "--end-freq-l",  "--end-freq-r",  "--level-l", "--level-r",
                                        "--harmonics-l", "--harmonics-r", "--fade"};
+constexpr Preset kBurstPreset = {kBurstPresetName, "tone-burst", "63", "", "0", "0"};
 // The sweep preset runs to this frequency, which the rate must carry.
 constexpr uint32_t kSweepPresetTop = 20000;
 
@@ -52,9 +58,18 @@ constexpr WaveName kWaves[] = {
     {"exp-sweep", SignalKind::kExpSweep, wkSin}, {"lin-sweep", SignalKind::kLinearSweep, wkSin},
     {"white", SignalKind::kWhiteNoise, wkSin},   {"pink", SignalKind::kPinkNoise, wkSin},
 };
+// The signals of measurement software and analyzers.
+constexpr WaveName kMeasurementWaves[] = {
+    {"sync-sweep", SignalKind::kSyncSweep, wkSin},
+    {"multitone", SignalKind::kMultitone, wkSin},
+    {"octave-noise", SignalKind::kPeriodicPink, wkSin},
+    {"third-octave-noise", SignalKind::kPeriodicPink, wkSin},
+    {"tone-burst", SignalKind::kToneBurst, wkSin},
+};
 
 bool IsSweep(SignalKind kind) {
-  return kind == SignalKind::kExpSweep || kind == SignalKind::kLinearSweep;
+  return kind == SignalKind::kExpSweep || kind == SignalKind::kLinearSweep ||
+         kind == SignalKind::kSyncSweep;
 }
 
 bool IsNoise(SignalKind kind) {
@@ -68,9 +83,13 @@ std::optional<Refusal> ApplyPreset(RenderOptions& o) {
   for (const Preset& candidate : kPresets) {
     if (o.preset == candidate.name) preset = &candidate;
   }
-  if (!preset) return Complaint("--preset", "ebu, smpte, pink or sweep", o.preset);
+  if (o.preset == kBurstPreset.name) preset = &kBurstPreset;
+  // The bursts take their centre from --freq-l.
+  const bool takesCentre = preset == &kBurstPreset && o.Given("--freq-l");
+  const std::string centre = o.channel[0].freq;
+  if (!preset) return Complaint("--preset", "ebu, smpte, pink, sweep or cea-2010", o.preset);
   for (const char* option : kPresetSets) {
-    if (o.Given(option)) {
+    if (o.Given(option) && !(takesCentre && option == std::string("--freq-l"))) {
       return std::string(option) + ": is set by --preset " + o.preset + "; give one or the other";
     }
   }
@@ -81,7 +100,7 @@ std::optional<Refusal> ApplyPreset(RenderOptions& o) {
   for (ChannelOptions& channel : o.channel) {
     channel = ChannelOptions{};
     channel.wave = preset->wave;
-    channel.freq = preset->freq;
+    channel.freq = takesCentre ? centre : preset->freq;
     channel.endFreq = preset->endFreq;
     channel.level = preset->level;
   }
@@ -166,20 +185,38 @@ std::optional<Refusal> ReadChannel(const ChannelOptions& options, int c, long do
                                    const RenderOptions& o, ChannelSignal& signal) {
   const std::string side = std::string("-") + kSideName[c];
   const WaveName* wave = nullptr;
-  for (const WaveName& candidate : kWaves) {
-    if (options.wave == candidate.name) wave = &candidate;
+  for (std::span<const WaveName> table :
+       {std::span<const WaveName>(kWaves), std::span<const WaveName>(kMeasurementWaves)}) {
+    for (const WaveName& candidate : table) {
+      if (options.wave == candidate.name) wave = &candidate;
+    }
   }
   if (!wave) {
-    return Complaint("--wave" + side,
-                     "sine, triangle, sawtooth, rectangle, exp-sweep, lin-sweep, white or pink",
-                     options.wave);
+    return Complaint(
+        "--wave" + side,
+        "sine, triangle, sawtooth, rectangle, exp-sweep, lin-sweep, sync-sweep, white, "
+        "pink, multitone, octave-noise, third-octave-noise or tone-burst",
+        options.wave);
   }
   signal.kind = wave->kind;
   signal.wave = wave->wave;
 
   const char* const kFrequencyForms =
       "Hz such as 440 or 466.16, or a note such as A4, C#5, Bb3 or A4+15c";
-  if (IsNoise(signal.kind)) {
+  const bool band = TakesBand(signal.kind, o);
+  if (signal.kind == SignalKind::kMultitone && !band) {
+    return std::string("--period: a multitone needs the period it repeats on");
+  }
+  if (band) {
+    for (const auto& [option, text, field] :
+         {std::tuple("--freq", &options.freq, &signal.freq),
+          std::tuple("--end-freq", &options.endFreq, &signal.endFreq)}) {
+      if (!o.Given(option + side)) continue;
+      const auto freq = ReadFrequency(*text, a4);
+      if (!freq) return Complaint(option + side, kFrequencyForms, *text);
+      *field = *freq;
+    }
+  } else if (IsNoise(signal.kind)) {
     if (o.Given("--freq" + side)) return "--freq" + side + ": noise has no frequency";
   } else {
     const auto freq = ReadFrequency(options.freq, a4);
@@ -191,7 +228,7 @@ std::optional<Refusal> ReadChannel(const ChannelOptions& options, int c, long do
     const auto end = ReadFrequency(options.endFreq, a4);
     if (!end) return Complaint("--end-freq" + side, kFrequencyForms, options.endFreq);
     signal.endFreq = *end;
-  } else if (o.Given("--end-freq" + side)) {
+  } else if (o.Given("--end-freq" + side) && !band) {
     return "--end-freq" + side + ": only a sweep has an end frequency";
   }
   if (signal.kind == SignalKind::kExpSweep) {
@@ -204,6 +241,14 @@ std::optional<Refusal> ReadChannel(const ChannelOptions& options, int c, long do
                        "an end above 0 Hz and apart from the start for an exponential sweep",
                        options.endFreq);
     }
+  }
+
+  if (signal.kind == SignalKind::kSyncSweep &&
+      (!(signal.freq > 0) || !(signal.endFreq > signal.freq))) {
+    return Complaint(signal.freq > 0 ? "--end-freq" + side : "--freq" + side,
+                     "a start above 0 Hz and an end above the start for a synchronized sweep, "
+                     "which rises",
+                     signal.freq > 0 ? options.endFreq : options.freq);
   }
 
   if (!ReadNumber(options.level, '.')) {
@@ -271,7 +316,11 @@ std::variant<TestSignal, std::string> BuildTestSignal(const RenderOptions& optio
   for (int c = 0; c < kChannelCount; ++c) {
     if (auto refusal = ReadChannel(o.channel[c], c, *a4, o, testSignal.channel[c])) return *refusal;
   }
+  if (auto refusal = ResolveSyncSweeps(o, testSignal)) return *refusal;
+  if (auto refusal = ReadBursts(o, testSignal)) return *refusal;
   if (auto refusal = ReadFinish(o, testSignal)) return *refusal;
+  if (auto refusal = ReadPeriodic(o, testSignal)) return *refusal;
+  if (auto refusal = ReadSilencesAndInverse(o, testSignal)) return *refusal;
   return testSignal;
 }
 

@@ -3,6 +3,7 @@
 // start with the window's controls set to the given values; beyond them, renders a test signal
 // block by block. Writes to a file or to standard output, or plays it.
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -11,16 +12,20 @@
 #include <string>
 #include <vector>
 
+#include "cli/BurstOptions.h"
 #include "cli/CommandLine.h"
 #include "cli/LoopPlay.h"
+#include "cli/PeriodicOptions.h"
 #include "cli/Player.h"
 #include "cli/RenderOptions.h"
 #include "cli/SignalOptions.h"
 #include "cli/SignalOutput.h"
+#include "cli/SweepSilenceOptions.h"
 #include "io/FileWriter.h"
 #include "io/WaveHeader.h"
 #include "panel/HeadlessPanel.h"
 #include "synth/testsignal/SignalRenderer.h"
+#include "synth/testsignal/SweepInverse.h"
 
 namespace {
 
@@ -67,6 +72,27 @@ int RenderWindowImage(const sorvel::RenderOptions& options) {
   return player ? player->Play(*state.WaveStream) : 0;
 }
 
+// The synchronized sweep's inverse filter, a mono 32-bit float file at the signal's rate.
+int WriteInverse(const sorvel::TestSignal& testSignal, const std::string& path) {
+  const int channel = *sorvel::InverseChannel(testSignal);
+  const std::vector<float> inverse = sorvel::SyncSweepInverse(
+      testSignal.channel[channel], testSignal.format.rate, sorvel::SignalFrames(testSignal));
+  const sorvel::StreamFormat format{testSignal.format.rate, 1, sorvel::SampleEncoding::kFloat32,
+                                    static_cast<int64_t>(inverse.size())};
+  std::vector<uint8_t> file = sorvel::WaveHeader(format);
+  const size_t header = file.size();
+  file.resize(header + inverse.size() * sizeof(float) + sorvel::PadBytes(format));
+  for (size_t n = 0; n < inverse.size(); ++n) {
+    const uint32_t bits = std::bit_cast<uint32_t>(inverse[n]);
+    for (int b = 0; b < 4; ++b) file[header + 4 * n + b] = static_cast<uint8_t>(bits >> (8 * b));
+  }
+  if (const int error = sorvel::WriteWholeFile(path, file); error != 0) {
+    std::cerr << "sorvel-render: cannot write \"" << path << "\": " << std::strerror(error) << "\n";
+    return kWriteError;
+  }
+  return 0;
+}
+
 int RenderSignal(const sorvel::TestSignal& testSignal, const sorvel::RenderOptions& options) {
   // Refused before anything is opened: the header tells whether the file can describe itself.
   const std::vector<uint8_t> header = sorvel::WaveHeader(testSignal.format);
@@ -91,7 +117,13 @@ int RenderSignal(const sorvel::TestSignal& testSignal, const sorvel::RenderOptio
     sinks.push_back(std::move(file));
   }
   if (player) sinks.push_back(std::move(player));
-  return sorvel::RenderToSinks(testSignal, sinks, options.quiet);
+  for (const auto& notes : {sorvel::SignalNotes(testSignal), sorvel::PeriodicNotes(testSignal),
+                            sorvel::BurstNotes(testSignal)}) {
+    for (const std::string& note : notes) std::cerr << "sorvel-render: " << note << "\n";
+  }
+  const int status = sorvel::RenderToSinks(testSignal, sinks, options.quiet);
+  if (status != 0 || options.inverse.empty()) return status;
+  return WriteInverse(testSignal, options.inverse);
 }
 
 // The refusal of an option that only goes with --play, or of --loop with a file, or nullptr.

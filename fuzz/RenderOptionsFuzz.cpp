@@ -21,16 +21,21 @@ void Require(bool condition) {
 }
 
 bool IsSweep(SignalKind kind) {
-  return kind == SignalKind::kExpSweep || kind == SignalKind::kLinearSweep;
+  return kind == SignalKind::kExpSweep || kind == SignalKind::kLinearSweep ||
+         kind == SignalKind::kSyncSweep;
 }
 
 void CheckTestSignal(const TestSignal& testSignal) {
   const StreamFormat& f = testSignal.format;
   Require(f.rate >= 8000 && f.rate <= 384000);
   Require(f.channels == 1 || f.channels == 2);
-  Require(f.frames >= 1);
-  Require(testSignal.fadeFrames >= 0 && testSignal.fadeFrames <= f.frames / 2);
+  Require(testSignal.preSilenceFrames >= 0 && testSignal.postSilenceFrames >= 0);
+  const int64_t signalFrames = SignalFrames(testSignal);
+  Require(signalFrames >= 1);
+  Require(testSignal.fadeFrames >= 0 && testSignal.fadeFrames <= signalFrames / 2);
   Require(!testSignal.tpdfDither || f.encoding != SampleEncoding::kFloat32);
+  Require(testSignal.periodFrames >= 0 && testSignal.periodFrames <= signalFrames);
+  Require(testSignal.periodFrames == 0 || (testSignal.fadeFrames == 0 && !testSignal.tpdfDither));
   for (const ChannelSignal& c : testSignal.channel) {
     Require(c.amp >= 0 && c.amp <= 1);
     Require(std::isfinite(c.freq) && std::isfinite(c.endFreq));
@@ -44,6 +49,26 @@ void CheckTestSignal(const TestSignal& testSignal) {
       sum += weight;
     }
     Require(sum > 0.99 && sum < 1.01);
+  }
+  // The channels written, as resolved: an unused right channel is only checked as given.
+  for (int channel = 0; channel < f.channels; ++channel) {
+    const ChannelSignal& c = testSignal.channel[channel];
+    if (c.kind == SignalKind::kSyncSweep) {
+      Require(c.freq > 0 && c.endFreq > c.freq && c.syncCycles >= 1);
+    } else {
+      Require(c.syncCycles == 0);
+    }
+    if (c.kind == SignalKind::kPeriodicWhite || c.kind == SignalKind::kPeriodicPink ||
+        c.kind == SignalKind::kMultitone) {
+      Require(testSignal.periodFrames >= 2);
+      Require(c.lowBin >= 1 && c.lowBin <= c.highBin && c.highBin <= testSignal.periodFrames / 2);
+      Require(c.kind != SignalKind::kMultitone || c.tonesPerOctave > 0);
+    } else if (testSignal.periodFrames > 0) {
+      Require(c.kind == SignalKind::kTone);
+    }
+    if (c.kind == SignalKind::kToneBurst) {
+      Require(c.burstFrames == f.rate && c.freq >= 6.5 && std::isfinite(c.freq));
+    }
   }
 }
 

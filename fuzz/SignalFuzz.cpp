@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Fuzzes the test-signal mode's block renderer against its one-sample-at-a-time reference: any
 // rate, encoding and channel count, tones of every waveform at frequencies of every magnitude,
-// sweeps and noise, fades and dither, at frames from the start, around the kernels' limit of 2^21
-// frames and far beyond, in blocks of any size, on any vector unit. Streams are cut to a few dozen
-// frames so that each run stays fast.
+// sweeps (synchronized ones too), noise, periodic signals, tone bursts, silence around them, fades
+// and dither, at frames from the start, around the kernels' limit of 2^21 frames and far beyond, in
+// blocks of any size, on any vector unit. Streams are cut to a few dozen frames so that each run
+// stays fast.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "synth/detail/KernelBounds.h"
@@ -101,7 +103,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       input.ConsumeBool() && testSignal.format.encoding != SampleEncoding::kFloat32;
   testSignal.seed = input.ConsumeIntegral<uint64_t>();
 
-  const std::vector<uint8_t> reference = RenderSignalReference(testSignal, first, n);
   const int threads = input.ConsumeIntegralInRange(1, 3);
   const int64_t split = input.ConsumeIntegralInRange<int64_t>(0, n);
   // The vector unit, read last so that the corpus's inputs keep their streams, threads and
@@ -110,6 +111,42 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int level = input.ConsumeIntegralInRange(0, 3);
   std::optional<SimdLevel> simd;
   if (level > 0) simd = static_cast<SimdLevel>(level - 1);
+  // Read after it, for the same reason: exponential sweeps made synchronized, and silence around
+  // the signal (the rendered frames stay where they were in the stream, so they may fall in it).
+  for (ChannelSignal& c : testSignal.channel) {
+    if (c.kind != SignalKind::kExpSweep || !input.ConsumeBool()) continue;
+    c.kind = SignalKind::kSyncSweep;
+    if (c.endFreq < c.freq) std::swap(c.freq, c.endFreq);
+    c.syncCycles = input.ConsumeIntegralInRange<int64_t>(1, int64_t{1} << 40);
+  }
+  testSignal.preSilenceFrames = input.ConsumeIntegralInRange<int64_t>(0, first + n);
+  testSignal.postSilenceFrames = input.ConsumeIntegralInRange<int64_t>(0, kMaxFrames);
+  testSignal.format.frames += testSignal.preSilenceFrames + testSignal.postSilenceFrames;
+  // A period, where nothing in the stream would break it: white noise becomes periodic noise or a
+  // multitone on its bins.
+  const bool canRepeat = !pink && testSignal.fadeFrames == 0 && !testSignal.tpdfDither;
+  if (canRepeat && input.ConsumeBool()) {
+    const int64_t period = input.ConsumeIntegralInRange<int64_t>(2, 64);
+    testSignal.periodFrames = period;
+    for (ChannelSignal& c : testSignal.channel) {
+      if (c.kind != SignalKind::kWhiteNoise) continue;
+      c.kind = static_cast<SignalKind>(static_cast<int>(SignalKind::kPeriodicWhite) +
+                                       input.ConsumeIntegralInRange(0, 2));
+      c.lowBin = input.ConsumeIntegralInRange<int64_t>(1, period / 2);
+      c.highBin = input.ConsumeIntegralInRange<int64_t>(c.lowBin, period / 2);
+      c.tonesPerOctave = input.ConsumeFloatingPointInRange(0.25, 24.0);
+      c.newmanPhases = input.ConsumeBool();
+    }
+  }
+  // Tones become tone bursts, in slots short enough that a few dozen frames cross one.
+  for (ChannelSignal& c : testSignal.channel) {
+    if (c.kind != SignalKind::kTone || !input.ConsumeBool()) continue;
+    c.kind = SignalKind::kToneBurst;
+    c.burstFrames = input.ConsumeIntegralInRange<int64_t>(1, 200);
+    c.freq = input.ConsumeFloatingPointInRange(6.5, 0.5 * testSignal.format.rate);
+  }
+
+  const std::vector<uint8_t> reference = RenderSignalReference(testSignal, first, n);
   SignalRenderer renderer(testSignal, {simd, threads});
   renderer.SkipTo(first);
   std::vector<uint8_t> fast(static_cast<size_t>(n) * renderer.FrameSize());

@@ -62,6 +62,10 @@ void WhiteNoiseValues(uint64_t seed, int channel, int64_t first, int64_t n, doub
   RunAt<WhiteNoise>(simd, Key(seed, kNoiseStream, channel), first, n, out);
 }
 
+uint64_t NoiseBits(uint64_t seed, int stream, int channel, int64_t i) {
+  return Value(Key(seed, static_cast<Stream>(stream), channel), i);
+}
+
 double TpdfDither(uint64_t seed, int channel, int64_t i) {
   const uint64_t v = Value(Key(seed, kDitherStream, channel), i);
   return static_cast<double>(v >> 32) * 0x1p-32 - static_cast<double>(v & 0xFFFFFFFFu) * 0x1p-32;

@@ -38,8 +38,9 @@ bool AnyUndecided(const int32_t* samples, int32_t n) {
 
 struct SignalRenderer::Impl {
   explicit Impl(const TestSignal& s, const SignalRenderOptions& options)
-      : testSignal(s), pool(ThreadCount(options.threads)) {
-    CheckRenderable(testSignal.format);
+      : testSignal(InnerSignal(s)), stream(s), pool(ThreadCount(options.threads)) {
+    CheckRenderable(stream.format);
+    CheckPeriod(testSignal);
     simd = UsableSimdLevel(options.simd.value_or(BestSimdLevel()));
     channels = testSignal.format.channels;
     copyLeft = RightCopiesLeft(testSignal);
@@ -56,6 +57,52 @@ struct SignalRenderer::Impl {
       }
     }
     rule = RuleOf(testSignal.format.encoding);
+    int32_t rest[2] = {};
+    for (int c = 0; c < channels; ++c) rest[c] = plans[c]->RestSample();
+    silence.resize(FrameSize());
+    PackSamples(rule.bytes, &rest[0], &rest[1], channels, 1, silence.data());
+  }
+
+  // The signal between the silences, as a stream of its own.
+  static TestSignal InnerSignal(const TestSignal& s) {
+    if (s.preSilenceFrames < 0 || s.postSilenceFrames < 0 || SignalFrames(s) < 0) {
+      throw std::invalid_argument("SignalRenderer: silences longer than the stream");
+    }
+    TestSignal inner = s;
+    inner.format.frames = SignalFrames(s);
+    inner.preSilenceFrames = inner.postSilenceFrames = 0;
+    return inner;
+  }
+
+  // n frames of silence into out: one frame copied, then the copy doubled.
+  void Silence(int64_t n, uint8_t* out) const {
+    const size_t bytes = static_cast<size_t>(n) * silence.size();
+    if (bytes == 0) return;
+    std::memcpy(out, silence.data(), silence.size());
+    for (size_t have = silence.size(); have < bytes; have *= 2) {
+      std::memcpy(out + have, out, std::min(have, bytes - have));
+    }
+  }
+
+  // Stream frames from `done` on into out: the silences, and the signal between them.
+  void Render(int64_t frames, uint8_t* out) {
+    const int64_t start = stream.preSilenceFrames;
+    const int64_t end = start + testSignal.format.frames;
+    while (frames > 0) {
+      int64_t n = frames;
+      if (done < start) {
+        n = std::min(frames, start - done);
+        Silence(n, out);
+      } else if (done < end) {
+        n = std::min(frames, end - done);
+        RenderSignal(done - start, n, out);
+      } else {
+        Silence(n, out);
+      }
+      done += n;
+      frames -= n;
+      out += static_cast<size_t>(n) * FrameSize();
+    }
   }
 
   // Frames first .. first + n - 1 (n <= kMaxChunkFrames) into out; pinkAt is where the chunk's pink
@@ -80,6 +127,11 @@ struct SignalRenderer::Impl {
           f = pinkValues[c].get() + pinkAt;
           fast[c]->SourceSamples(first, n, f, samples[c]);
           break;
+        case SignalKind::kPeriodicWhite:
+        case SignalKind::kPeriodicPink:
+        case SignalKind::kMultitone:
+          fast[c]->PeriodSamples(first, n, samples[c]);
+          continue;
         default:
           plan.SourceValues(first, n, source, simd);
           f = source;
@@ -99,14 +151,28 @@ struct SignalRenderer::Impl {
     referenceSamples += reference;
   }
 
-  // Renders `frames` frames from frame `done` into out, in segments whose pink noise is made
-  // first, in order, and whose chunks are then rendered on every thread.
-  void Render(int64_t frames, uint8_t* out) {
+  // Renders `frames` frames of the signal from its frame `first` into out; a periodic signal's
+  // frame i is its frame i mod N.
+  void RenderSignal(int64_t first, int64_t frames, uint8_t* out) {
+    const int64_t period = testSignal.periodFrames;
+    if (period == 0) return RenderSpan(first, frames, out);
+    while (frames > 0) {
+      const int64_t at = first % period;
+      const int64_t n = std::min(frames, period - at);
+      RenderSpan(at, n, out);
+      first += n;
+      frames -= n;
+      out += static_cast<size_t>(n) * FrameSize();
+    }
+  }
+
+  // Renders `frames` frames of the signal from its frame `first` into out, in segments whose pink
+  // noise is made first, in order, and whose chunks are then rendered on every thread.
+  void RenderSpan(int64_t first, int64_t frames, uint8_t* out) {
     const size_t frameSize = FrameSize();
     while (frames > 0) {
       const int64_t segment = std::min(frames, kSegmentFrames);
       MakePink(segment);
-      const int64_t first = done;
       const int64_t chunks = (segment + kMaxChunkFrames - 1) / kMaxChunkFrames;
       std::atomic<int64_t> next{0};
       const auto work = [&](int) {
@@ -121,7 +187,7 @@ struct SignalRenderer::Impl {
       } else {
         pool.Run(work);
       }
-      done += segment;
+      first += segment;
       frames -= segment;
       out += static_cast<size_t>(segment) * frameSize;
     }
@@ -149,7 +215,8 @@ struct SignalRenderer::Impl {
   // in once and then reused, costs few page faults (README, "Measurements").
   static constexpr int64_t kSegmentFrames = 1 << 15;
 
-  TestSignal testSignal;
+  TestSignal testSignal;  // the signal alone, without the silences
+  TestSignal stream;      // as given
   WorkerPool pool;
   SimdLevel simd = SimdLevel::kSse2;
   int channels = 1;
@@ -159,7 +226,8 @@ struct SignalRenderer::Impl {
   std::optional<FastChannel> fast[2];
   std::optional<PinkNoise> pink[2];
   std::unique_ptr<double[]> pinkValues[2];  // kSegmentFrames at most
-  int64_t done = 0;
+  std::vector<uint8_t> silence;             // one frame of each channel's rest
+  int64_t done = 0;                         // stream frames
   std::atomic<int64_t> referenceSamples{0};
 };
 
@@ -170,7 +238,7 @@ SignalRenderer::~SignalRenderer() = default;
 
 void SignalRenderer::Next(int64_t frames, std::span<uint8_t> out) {
   Impl& m = *impl_;
-  if (frames < 0 || frames > m.testSignal.format.frames - m.done) {
+  if (frames < 0 || frames > m.stream.format.frames - m.done) {
     throw std::out_of_range("SignalRenderer::Next: more frames than remain");
   }
   if (out.size() / m.FrameSize() < static_cast<uint64_t>(frames)) {
@@ -181,14 +249,19 @@ void SignalRenderer::Next(int64_t frames, std::span<uint8_t> out) {
 
 void SignalRenderer::SkipTo(int64_t frame) {
   Impl& m = *impl_;
-  if (frame < m.done || frame > m.testSignal.format.frames) {
+  if (frame < m.done || frame > m.stream.format.frames) {
     throw std::out_of_range("SignalRenderer::SkipTo: not a frame ahead");
   }
+  // The pink noise runs through the signal's frames passed over.
+  const auto signalFrame = [&](int64_t f) {
+    return std::clamp<int64_t>(f - m.stream.preSilenceFrames, 0, m.testSignal.format.frames);
+  };
+  const int64_t skipped = signalFrame(frame) - signalFrame(m.done);
   std::vector<double> discarded;
   for (int c = 0; c < m.channels; ++c) {
     if (!m.pink[c]) continue;
-    discarded.resize(static_cast<size_t>(std::min(frame - m.done, kSkipFrames)));
-    for (int64_t left = frame - m.done; left > 0; left -= kSkipFrames) {
+    discarded.resize(static_cast<size_t>(std::min(skipped, kSkipFrames)));
+    for (int64_t left = skipped; left > 0; left -= kSkipFrames) {
       m.pink[c]->Next(std::min(left, kSkipFrames), discarded.data());
     }
   }

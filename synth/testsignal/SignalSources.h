@@ -10,17 +10,29 @@
 // level below full scale keeps its shape and spectrum.
 
 #include <cstdint>
+#include <vector>
 
 #include "runtime/Simd.h"
 #include "synth/testsignal/TestSignal.h"
 
 namespace sorvel {
 
-// F of a sweep channel (kExpSweep, kLinearSweep) for frames first .. first + n - 1 of a stream of
-// `frames` frames at `rate`: phase-continuous, phase 0 at frame 0 (the formulas are in
+// F of a sweep channel (kExpSweep, kLinearSweep, kSyncSweep) for frames first .. first + n - 1 of a
+// stream of `frames` frames at `rate`: phase-continuous, phase 0 at frame 0 (the formulas are in
 // Sweeps.cpp). `simd` picks the vector unit (UsableSimdLevel); every one gives the same bits.
 void SweepValues(const ChannelSignal& signal, int32_t rate, int64_t frames, int64_t first,
                  int64_t n, double* out, SimdLevel simd = BestSimdLevel());
+
+// The cycles of a tone burst.
+inline constexpr long double kBurstCycles = 6.5L;
+
+// F of a tone burst channel (kToneBurst) at the positions of its slot from 0 to the burst's end,
+// after which it is 0 (the formula is in ToneBurst.cpp).
+std::vector<double> ToneBurstShape(const ChannelSignal& signal, int32_t rate);
+
+// F for frames first .. first + n - 1 of a channel whose slots of `slot` frames open with `shape`.
+void ToneBurstValues(const std::vector<double>& shape, int64_t slot, int64_t first, int64_t n,
+                     double* out);
 
 // F of white noise for frames first .. first + n - 1 of channel `channel`: uniform on
 // (-sqrt(3/2), sqrt(3/2)), whose RMS is that of a full-scale sine; any block can be computed on its
@@ -57,6 +69,10 @@ class PinkNoise {
 // `fadeFrames` at both ends: in (0, 1) inside a fade, exactly 1 between them (and everywhere when
 // fadeFrames is 0).
 long double FadeGain(int64_t i, int64_t frames, int64_t fadeFrames);
+
+// 64 random bits for index i of stream `stream` (0 noise, 1 dither, 2 phases) of the seed's
+// channel `channel`: a counter-based generator, the same on every machine.
+uint64_t NoiseBits(uint64_t seed, int stream, int channel, int64_t i);
 
 // The TPDF dither of frame i of channel `channel`, in LSB: u1 - u2 with u1, u2 uniform in [0, 1)
 // (32-bit fractions), independent of the noise of the same seed.

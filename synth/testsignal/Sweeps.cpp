@@ -2,6 +2,10 @@
 // Sine sweeps. The phase, in turns, of frame i (t = i / rate, T = frames / rate):
 //   exponential  turns(t) = f1 L (e^(t/L) - 1), L = T / ln(f2 / f1)   (f1 = f2: f1 t)
 //   linear       turns(t) = f1 t + (f2 - f1) t^2 / (2 T)
+//   synchronized turns(t) = f1 L e^(t/L),        L = M / f1 with M = f1 L a whole number of cycles
+// The synchronized sweep is the exponential one with L chosen so that f1 L is whole: the whole
+// turns f1 L then drop out of the phase, so it is computed as f1 L (e^(t/L) - 1) by the same code,
+// and a harmonic k of it is the sweep itself delayed by L ln k, in phase.
 // and F = sin(2 pi turns). Frames are grouped on a fixed grid of anchors, multiples of a power of
 // two B that depends only on the sweep. At an anchor a the phase and its rate of growth are
 // computed in extended precision (the C library's expl, expm1l and logl) and the phase reduced to a
@@ -87,7 +91,15 @@ class ExpSweep {
         frames_(static_cast<long double>(frames)),
         turnsScale_(f1 * frames_ / (static_cast<long double>(rate) * logRatio_)),
         exponentStep_(static_cast<double>(logRatio_ / frames_)) {
-    while (spacing_ > 1 && spacing_ * std::fabs(exponentStep_) > kMaxExponentStep) spacing_ /= 2;
+    NarrowSpacing();
+  }
+  // The synchronized sweep of M = f1 L cycles from f1: the exponent of frame a is a f1 / (M rate).
+  ExpSweep(int64_t cycles, double f1, int32_t rate)
+      : logRatio_(f1),
+        frames_(static_cast<long double>(cycles) * rate),
+        turnsScale_(static_cast<long double>(cycles)),
+        exponentStep_(static_cast<double>(logRatio_ / frames_)) {
+    NarrowSpacing();
   }
   int64_t Spacing() const { return spacing_; }
   Anchor At(int64_t a) const {
@@ -101,6 +113,11 @@ class ExpSweep {
   }
 
  private:
+  void NarrowSpacing() {
+    while (spacing_ > 1 && spacing_ * std::fabs(exponentStep_) > kMaxExponentStep) spacing_ /= 2;
+  }
+
+  // The exponent of frame a is a x logRatio_ / frames_ (for the synchronized sweep f1 and M rate).
   long double logRatio_;
   long double frames_;
   long double turnsScale_;  // f1 L in turns
@@ -161,7 +178,9 @@ void SweepValues(const ChannelSignal& signal, int32_t rate, int64_t frames, int6
   if (n <= 0) return;
   const double f1 = signal.freq;
   const double f2 = signal.endFreq;
-  if (signal.kind == SignalKind::kExpSweep && f1 != f2) {
+  if (signal.kind == SignalKind::kSyncSweep) {
+    RunAt<Render<ExpSweep>>(simd, ExpSweep(signal.syncCycles, f1, rate), first, n, out);
+  } else if (signal.kind == SignalKind::kExpSweep && f1 != f2) {
     RunAt<Render<ExpSweep>>(simd, ExpSweep(f1, f2, rate, frames), first, n, out);
   } else {
     // A linear sweep, or an exponential one from f to f, whose limit is the steady tone f.

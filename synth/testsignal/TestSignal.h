@@ -20,6 +20,11 @@ enum class SignalKind {
   kLinearSweep,  // linear sine sweep from freq to endFreq over the whole stream
   kWhiteNoise,
   kPinkNoise,
+  kSyncSweep,      // exponential sine sweep from freq to endFreq whose harmonics line up in phase
+  kPeriodicWhite,  // sums of cosines on the bins of TestSignal::periodFrames (Periodic.h)
+  kPeriodicPink,
+  kMultitone,
+  kToneBurst,  // 6.5 cycles of a Hann-shaped sine at freq at the start of every burstFrames
 };
 
 struct ChannelSignal {
@@ -30,6 +35,12 @@ struct ChannelSignal {
   double amp = 0;          // linear, 0..1: the peak of tones and sweeps, the AES17 RMS of noise
                            // (noise of amp 1 has the RMS of a full-scale sine)
   HarmonicWeights harm{};  // kTone with wkSin: the weights of harmonics 1..10, as the window's
+  int64_t syncCycles = 0;  // kSyncSweep: f1 L, whole (L = syncCycles / freq seconds); its length
+                           // is the signal's frames, round(L ln(endFreq / freq) x rate)
+  int64_t lowBin = 0, highBin = 0;  // periodic kinds: the band, in bins of the period
+  double tonesPerOctave = 0;        // kMultitone
+  bool newmanPhases = true;         // kMultitone: Newman's phases, else the seed's
+  int64_t burstFrames = 0;          // kToneBurst: from one burst's start to the next
 };
 
 struct TestSignal {
@@ -38,6 +49,24 @@ struct TestSignal {
   int64_t fadeFrames = 0;    // raised-cosine fade-in and fade-out length, each; 0 for none
   bool tpdfDither = false;   // integer encodings only
   uint64_t seed = 0;         // noise and dither
+  // Digital silence (each channel's rest) before and after the signal, counted in format.frames:
+  // the signal itself is the frames in between, and its frame 0 is stream frame preSilenceFrames.
+  int64_t preSilenceFrames = 0;
+  int64_t postSilenceFrames = 0;
+  // 0, or N: frame i of the signal is its frame i mod N, so the signal repeats exactly every N
+  // frames (its tones snapped to whole cycles in N; no fade or dither, which would not repeat).
+  int64_t periodFrames = 0;
 };
+
+// The period in frames with which the whole render repeats exactly, sample for sample, or 0.
+inline int64_t ExactPeriod(const TestSignal& testSignal) {
+  const bool silent = testSignal.preSilenceFrames > 0 || testSignal.postSilenceFrames > 0;
+  return silent ? 0 : testSignal.periodFrames;
+}
+
+// The frames of the signal itself, between the silences.
+inline int64_t SignalFrames(const TestSignal& testSignal) {
+  return testSignal.format.frames - testSignal.preSilenceFrames - testSignal.postSilenceFrames;
+}
 
 }  // namespace sorvel

@@ -65,15 +65,15 @@ def discontinuities(recorded, period):
     return count, first, end
 
 
-def play_loop(render, seconds, workdir, extra=(), on_start=None):
-    """Plays LOOP_SETTINGS with --play --loop for `seconds`, then sends SIGINT to its process group
+def play_loop(render, seconds, workdir, extra=(), on_start=None, settings=LOOP_SETTINGS):
+    """Plays `settings` (LOOP_SETTINGS unless given: a one-second, 44100-frame period) with --play --loop for `seconds`, then sends SIGINT to its process group
     as Ctrl+C in a terminal would. Returns (recording samples, reference period, process,
     stderr, frames recorded when the signal was sent). `on_start` is called with the process once
     it has started."""
     reference = os.path.join(workdir, "period.wav")
-    subprocess.run([render, *LOOP_SETTINGS, "-o", reference], check=True)
+    subprocess.run([render, *settings, "-o", reference], check=True)
     with Recording() as recording:
-        process = subprocess.Popen([render, "--play", "--loop", *LOOP_SETTINGS, *extra],
+        process = subprocess.Popen([render, "--play", "--loop", *settings, *extra],
                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                                    start_new_session=True)
         if on_start:

@@ -46,11 +46,11 @@ class Loop(LoopCheck):
             (["--play", "--loop", "-o", self.path("x.wav")], "--loop: plays until stopped and "
              "writes no file; leave out -o"),
             (["--play", "--loop", "--wave-r", "lin-sweep", "--end-freq-r", "900", "--channels",
-              "2"], "--loop: --wave-r lin-sweep cannot repeat without a step; only tones loop"),
+              "2"], "--loop: --wave-r lin-sweep cannot repeat without a step; only tones and signals made periodic by --period loop"),
             (["--play", "--loop", "--wave-l", "white"],
-             "--loop: --wave-l white cannot repeat without a step; only tones loop"),
+             "--loop: --wave-l white cannot repeat without a step; only tones and signals made periodic by --period loop"),
             (["--play", "--loop", "--preset", "sweep"],
-             "--loop: --preset sweep cannot repeat without a step; only tones loop"),
+             "--loop: --preset sweep cannot repeat without a step; only tones and signals made periodic by --period loop"),
             (["--play", "--device", "no-such-sink", "--seconds", "1"],
              '--device: no sink is named "no-such-sink" (--list-devices lists them); nothing '
              "was played"),
@@ -76,6 +76,18 @@ class Loop(LoopCheck):
 
     def test_loops_until_ctrl_c(self):
         self.check(*play_loop(RENDER, 4, self._dir.name), 4)
+
+    def test_periodic_noise_loops_on_its_period(self):
+        """White noise made periodic by --period repeats sample for sample, round and round."""
+        settings = ["--channels", "2", "--bits", "16", "--rate", "44100", "--seconds", "1",
+                    "--wave-l", "white", "--wave-r", "white", "--seed", "7", "--period", "44100"]
+        samples, period, process, stderr, _ = play_loop(RENDER, 3, self._dir.name,
+                                                        settings=settings)
+        self.assertEqual(process.returncode, 130, stderr)
+        self.assertIn("--loop: the signal repeats every 44100 frames (--period)\n", stderr)
+        count, first, end = discontinuities(samples, period)
+        self.assertEqual(count, 0)
+        self.assertGreater((end - first) / RATE, 1.5)
 
 
 

@@ -21,10 +21,12 @@ bool RightCopiesLeft(const TestSignal& testSignal) {
   const bool sameHarmonics = std::equal(std::begin(l.harm), std::end(l.harm), std::begin(r.harm),
                                         std::end(r.harm), SameBits);
   const bool deterministic = l.kind == SignalKind::kTone || l.kind == SignalKind::kExpSweep ||
-                             l.kind == SignalKind::kLinearSweep;
+                             l.kind == SignalKind::kLinearSweep ||
+                             l.kind == SignalKind::kSyncSweep || l.kind == SignalKind::kToneBurst;
   return testSignal.format.channels == 2 && !testSignal.tpdfDither && deterministic &&
          l.kind == r.kind && l.wave == r.wave && SameBits(l.freq, r.freq) &&
-         SameBits(l.endFreq, r.endFreq) && SameBits(l.amp, r.amp) && sameHarmonics;
+         SameBits(l.endFreq, r.endFreq) && SameBits(l.amp, r.amp) && sameHarmonics &&
+         l.syncCycles == r.syncCycles && l.burstFrames == r.burstFrames;
 }
 
 }  // namespace sorvel

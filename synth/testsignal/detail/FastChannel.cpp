@@ -2,6 +2,7 @@
 #include "synth/testsignal/detail/FastChannel.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "synth/detail/KernelBounds.h"
 #include "synth/testsignal/SignalSources.h"
@@ -40,10 +41,34 @@ void AddDither(const ChannelPlan& plan, int64_t first, int32_t n, double* values
   }
 }
 
+// A periodic channel's samples: each from the transform's value when no value within its bound
+// rounds differently (the rounding is monotonic, so the two ends of the interval settle it), else
+// from the definition's sum.
+std::vector<int32_t> SettlePeriod(const ChannelPlan& plan) {
+  const PeriodValues fast = FastPeriodValues(plan.components(), plan.period());
+  const EncodingRule& r = plan.rule();
+  const long double scale = r.scale.unit * plan.tone().amp;
+  const long double offset = r.scale.offset ? 1 : 0;
+  std::vector<int32_t> samples(static_cast<size_t>(plan.period()));
+  for (int64_t n = 0; n < plan.period(); ++n) {
+    const long double value = (fast.values[static_cast<size_t>(n)] + offset) * scale;
+    // The bound at the scale, and the few units of the two roundings just made.
+    const long double margin = fast.bound * scale + std::fabs(value) * 0x1p-60L + 0x1p-1000L;
+    const int32_t low = plan.Finish(n, value - margin);
+    samples[static_cast<size_t>(n)] =
+        low == plan.Finish(n, value + margin) ? low : plan.Sample(n, 0.0);
+  }
+  return samples;
+}
+
 }  // namespace
 
 FastChannel::FastChannel(const ChannelPlan& plan, SimdLevel simd) : plan_(plan), simd_(simd) {
   const EncodingRule& r = plan.rule();
+  if (plan.period() > 0) {
+    period_ = SettlePeriod(plan);
+    return;
+  }
   if (plan.signal().kind != SignalKind::kTone) {
     scale_ = static_cast<double>(r.scale.unit * plan.tone().amp);
     offset_ = r.scale.offset ? 1 : 0;
@@ -59,6 +84,10 @@ FastChannel::FastChannel(const ChannelPlan& plan, SimdLevel simd) : plan_(plan),
     far_ = FarFrameSine::Prepare(plan.tone(), r.scale);
     if (far_) farMargin_ = far_->Margin() + DitherWidening(plan);
   }
+}
+
+void FastChannel::PeriodSamples(int64_t first, int32_t n, int32_t* samples) const {
+  std::copy_n(period_.data() + first, n, samples);
 }
 
 void FastChannel::ToneSamples(int64_t first, int32_t n, int32_t* samples) const {

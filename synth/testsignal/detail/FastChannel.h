@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "runtime/Simd.h"
 #include "synth/testsignal/detail/FarFrameSine.h"
@@ -30,6 +31,8 @@ class FastChannel {
 
   // Samples of frames first .. first + n - 1 (first >= 0, 0 < n <= kMaxChunkFrames) of a tone.
   void ToneSamples(int64_t first, int32_t n, int32_t* samples) const;
+  // The same for a periodic channel, first + n <= its period: settled once for the whole period.
+  void PeriodSamples(int64_t first, int32_t n, int32_t* samples) const;
   // The same for a sweep or noise, whose values F of those frames are `source`.
   void SourceSamples(int64_t first, int32_t n, const double* source, int32_t* samples) const;
 
@@ -45,6 +48,7 @@ class FastChannel {
   double scale_ = 0;                     // sweeps and noise: fl53(C A)
   double offset_ = 0;                    // 1 for 8-bit
   std::optional<FarFrameSine> far_;      // sines, for frames from kMaxKernelFrames on
+  std::vector<int32_t> period_;          // a periodic channel's samples, frame 0 .. N - 1
   double farMargin_ = 0;                 // its margin, widened for the dither
 };
 

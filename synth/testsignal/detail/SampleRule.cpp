@@ -36,6 +36,16 @@ void CheckRenderable(const StreamFormat& format) {
   }
 }
 
+void CheckPeriod(const TestSignal& t) {
+  for (int c = 0; c < t.format.channels; ++c) {
+    const bool pink = t.channel[c].kind == SignalKind::kPinkNoise;
+    if (t.periodFrames > 0 && (pink || t.fadeFrames > 0 || t.tpdfDither)) {
+      throw std::invalid_argument("SignalRenderer: a period with a fade, dither or pink noise");
+    }
+  }
+  if (t.periodFrames < 0) throw std::invalid_argument("SignalRenderer: a negative period");
+}
+
 ChannelPlan::ChannelPlan(const TestSignal& testSignal, int channel)
     : signal_(testSignal.channel[channel]),
       rule_(RuleOf(testSignal.format.encoding)),
@@ -45,6 +55,14 @@ ChannelPlan::ChannelPlan(const TestSignal& testSignal, int channel)
       fadeFrames_(testSignal.fadeFrames),
       dither_(testSignal.tpdfDither && !rule_.isFloat),
       seed_(testSignal.seed) {
+  if (signal_.kind == SignalKind::kToneBurst) {
+    if (signal_.burstFrames < 1) throw std::invalid_argument("ChannelPlan: a burst without a slot");
+    burstShape_ = ToneBurstShape(signal_, rate_);
+  }
+  if (IsPeriodicKind(signal_.kind)) {
+    period_ = testSignal.periodFrames;
+    components_ = PeriodicComponents(signal_, period_, seed_, channel_);
+  }
   const bool tone = signal_.kind == SignalKind::kTone;
   tone_ = {tone ? signal_.wave : int32_t{wkTri}, tone ? PhaseStep(signal_.freq, rate_) : 0.0,
            signal_.amp, signal_.harm.data()};
@@ -66,12 +84,19 @@ ChannelPlan::ChannelPlan(const TestSignal& testSignal, int channel)
 
 long double ChannelPlan::Value(int64_t i, double f) const {
   if (signal_.kind == SignalKind::kTone) return ScaledReferenceValue(tone_, i, rule_.scale);
+  if (period_ > 0) {
+    // The definition's sum, kept in extended precision, where a sweep's or noise's F is a double.
+    const long double wave = PeriodicValue(components_, period_, i);
+    return (rule_.scale.offset ? wave + 1 : wave) * (rule_.scale.unit * tone_.amp);
+  }
   return ScaledShapedValue(tone_, f, rule_.scale);
 }
 
 void ChannelPlan::SourceValues(int64_t first, int64_t n, double* out, SimdLevel simd) const {
   if (signal_.kind == SignalKind::kWhiteNoise) {
     WhiteNoiseValues(seed_, channel_, first, n, out, simd);
+  } else if (signal_.kind == SignalKind::kToneBurst) {
+    ToneBurstValues(burstShape_, signal_.burstFrames, first, n, out);
   } else {
     SweepValues(signal_, rate_, frames_, first, n, out, simd);
   }
@@ -95,6 +120,12 @@ long double ChannelPlan::SparseValue(int64_t i, double f) const {
     sum += (offset ? s + 1 : s) * signal_.harm[k - 1];
   }
   return sum * scale;
+}
+
+int32_t ChannelPlan::RestSample() const {
+  if (rule_.isFloat) return std::bit_cast<int32_t>(static_cast<float>(rest_));
+  return static_cast<int32_t>(
+      std::clamp<long double>(std::nearbyint(rest_), rule_.lowest, rule_.highest));
 }
 
 int32_t ChannelPlan::Finish(int64_t i, long double value) const {

@@ -4,8 +4,10 @@
 // that SignalRenderer.h defines, and that arithmetic for one sample, as the reference evaluates it.
 
 #include <cstdint>
+#include <vector>
 
 #include "runtime/Simd.h"
+#include "synth/testsignal/Periodic.h"
 #include "synth/testsignal/TestSignal.h"
 #include "synth/windowtone/ReferenceRender.h"
 #include "synth/windowtone/WaveKind.h"
@@ -21,6 +23,10 @@ struct EncodingRule {
 };
 
 EncodingRule RuleOf(SampleEncoding encoding);
+
+// Throws std::invalid_argument for a period the signal cannot keep: with a fade, dither or the
+// sequential pink noise, or periodic channels without a period.
+void CheckPeriod(const TestSignal& testSignal);
 
 // Throws std::invalid_argument for a format no file can have (see WaveHeader) or that has other
 // than 1 or 2 channels: the formats the renderers refuse.
@@ -43,6 +49,9 @@ class ChannelPlan {
   int32_t Finish(int64_t i, long double value) const;
   // Both: the reference sample of frame i.
   int32_t Sample(int64_t i, double f) const { return Finish(i, Value(i, f)); }
+  // The sample the channel rests at, where fades go: each frame of the silence around a signal.
+  // No dither: the silence quantises nothing.
+  int32_t RestSample() const;
   // The same sample, sooner: a sine's harmonics of weight 0 are skipped (see SparseValue).
   int32_t QuickSample(int64_t i, double f) const { return Finish(i, SparseValue(i, f)); }
 
@@ -58,6 +67,9 @@ class ChannelPlan {
   const ChannelSignal& signal() const { return signal_; }
   const ChannelTone& tone() const { return tone_; }
   const EncodingRule& rule() const { return rule_; }
+  // A periodic channel's cosines and period (empty and 0 for the others).
+  const std::vector<PeriodicComponent>& components() const { return components_; }
+  int64_t period() const { return period_; }
   int channel() const { return channel_; }
   bool dither() const { return dither_; }
   uint64_t seed() const { return seed_; }
@@ -70,6 +82,9 @@ class ChannelPlan {
   EncodingRule rule_;
   long double SparseValue(int64_t i, double f) const;
 
+  std::vector<PeriodicComponent> components_;
+  std::vector<double> burstShape_;  // a tone burst's values, computed once for every slot
+  int64_t period_ = 0;
   long double rest_ = 0;                // the value a fade goes towards
   int harmonics_[kHarmonicCount] = {};  // a sine's harmonics of weight other than 0, k - 1
   int harmonicCount_ = 0;               // how many; -1 where none may be skipped
