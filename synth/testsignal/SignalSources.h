@@ -22,6 +22,11 @@ namespace sorvel {
 void SweepValues(const ChannelSignal& signal, int32_t rate, int64_t frames, int64_t first,
                  int64_t n, double* out, SimdLevel simd = BestSimdLevel());
 
+// Whether every frame of a sweep channel has a phase: false when the phase or its growth per frame
+// passes the range of a double (frequencies near the largest numbers), whose frames would be no
+// number at all.
+bool SweepIsComputable(const ChannelSignal& signal, int32_t rate, int64_t frames);
+
 // F of white noise for frames first .. first + n - 1 of channel `channel`: uniform on
 // (-sqrt(3/2), sqrt(3/2)), whose RMS is that of a full-scale sine; any block can be computed on its
 // own. `simd` as for SweepValues.
@@ -54,8 +59,9 @@ class PinkNoise {
 };
 
 // The raised-cosine fade gain of frame i in a stream of `frames` frames with fades of
-// `fadeFrames` at both ends: in (0, 1) inside a fade, exactly 1 between them (and everywhere when
-// fadeFrames is 0).
+// `fadeFrames` at both ends: sin^2(pi/2 x j / F) for the frame j frames from the nearer end,
+// exactly 0 on the first and last frames, in [0, 1) inside a fade, exactly 1 between them (and
+// everywhere when fadeFrames is 0).
 long double FadeGain(int64_t i, int64_t frames, int64_t fadeFrames);
 
 // The TPDF dither of frame i of channel `channel`, in LSB: u1 - u2 with u1, u2 uniform in [0, 1)

@@ -332,7 +332,7 @@ TEST(PinkNoise, SteadyFromTheFirstFrame) {
 // ---------------------------------------------------------------------------------------------
 // Fade
 
-TEST(FadeGain, RaisedCosineAtBothEndsAndOneBetween) {
+TEST(FadeGain, RaisedCosineFromExactlyZeroAtBothEndsAndOneBetween) {
   struct Case {
     int64_t frames, fade;
   };
@@ -344,22 +344,24 @@ TEST(FadeGain, RaisedCosineAtBothEndsAndOneBetween) {
         ASSERT_EQ(g, 1.0L) << "frame " << i;
         continue;
       }
+      if (edge == 0) {
+        ASSERT_EQ(g, 0.0L) << "the fade starts and ends on silence, frame " << i;
+        continue;
+      }
       ASSERT_GT(g, 0) << "frame " << i;
       ASSERT_LT(g, 1) << "frame " << i;
       ASSERT_EQ(g, FadeGain(c.frames - 1 - i, c.frames, c.fade)) << "mirror of frame " << i;
       if (i < c.fade) {
-        // A fade-in and the fade-out mirrored onto it cross-fade to exactly 1.
-        EXPECT_NEAR(g + FadeGain(c.fade - 1 - i, c.frames, c.fade), 1.0L, 1e-18L);
-        if (i > 0) {
-          ASSERT_GT(g, FadeGain(i - 1, c.frames, c.fade));
-        }
+        // sin^2 + cos^2: frame j and frame F - j of a fade-in sum to 1.
+        EXPECT_NEAR(g + FadeGain(c.fade - i, c.frames, c.fade), 1.0L, 1e-18L);
+        ASSERT_GT(g, FadeGain(i - 1, c.frames, c.fade));
       }
     }
   }
-  // Half of a 480-frame fade is at half gain; the first frame is nearly silent.
-  EXPECT_NEAR(static_cast<double>(FadeGain(240, 48000, 480)),
-              0.5 + 0.5 * std::sin(std::numbers::pi / 960), 1e-15);
-  EXPECT_LT(FadeGain(0, 48000, 480), 3e-6L);
+  // sin^2(pi/2 x j / F): half gain at j = F / 2, and the first step of a 480-frame fade.
+  EXPECT_EQ(static_cast<double>(FadeGain(240, 48000, 480)), 0.5);
+  EXPECT_NEAR(static_cast<double>(FadeGain(1, 48000, 480)),
+              std::pow(std::sin(std::numbers::pi / 960), 2), 1e-20);
 }
 
 }  // namespace

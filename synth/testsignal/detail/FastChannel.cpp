@@ -40,6 +40,15 @@ void AddDither(const ChannelPlan& plan, int64_t first, int32_t n, double* values
   }
 }
 
+// Moves the decided samples by the rule's bias (the 8-bit midpoint), leaving the undecided ones
+// for the reference, whose samples carry the bias already.
+void AddBias(int32_t bias, int32_t n, int32_t* samples) {
+  if (bias == 0) return;
+  for (int32_t j = 0; j < n; ++j) {
+    if (samples[j] != kUndecidedSample) samples[j] += bias;
+  }
+}
+
 }  // namespace
 
 FastChannel::FastChannel(const ChannelPlan& plan, SimdLevel simd) : plan_(plan), simd_(simd) {
@@ -49,11 +58,13 @@ FastChannel::FastChannel(const ChannelPlan& plan, SimdLevel simd) : plan_(plan),
     offset_ = r.scale.offset ? 1 : 0;
     return;
   }
-  const int kernelBytes = r.bytes == 1 ? 1 : 2;
+  // The kernels store the window's 8-bit rule; the midpoint rule is a signed one at unit 127,
+  // rescaled from the 16-bit kernels.
+  const int kernelBytes = r.bytes == 1 && r.scale.offset ? 1 : 2;
   const int32_t count = static_cast<int32_t>(
       std::min<int64_t>(std::max<int64_t>(plan.frames(), 0), kMaxKernelFrames));
   kernel_ = ChannelKernel::Prepare(plan.tone(), kernelBytes, count);
-  fill_ = r.bytes <= 2 && !plan.dither();
+  fill_ = r.bytes == kernelBytes && !plan.dither();
   rescaling_ = RescalingOf(plan, kernelBytes == 1 ? 127.0 : 32767.0);
   if (plan.frames() > kMaxKernelFrames) {
     far_ = FarFrameSine::Prepare(plan.tone(), r.scale);
@@ -62,6 +73,17 @@ FastChannel::FastChannel(const ChannelPlan& plan, SimdLevel simd) : plan_(plan),
 }
 
 void FastChannel::ToneSamples(int64_t first, int32_t n, int32_t* samples) const {
+  UnbiasedToneSamples(first, n, samples);
+  AddBias(plan_.rule().bias, n, samples);
+}
+
+void FastChannel::SourceSamples(int64_t first, int32_t n, const double* source,
+                                int32_t* samples) const {
+  UnbiasedSourceSamples(first, n, source, samples);
+  AddBias(plan_.rule().bias, n, samples);
+}
+
+void FastChannel::UnbiasedToneSamples(int64_t first, int32_t n, int32_t* samples) const {
   const int32_t kernelFrames =
       kernel_ ? static_cast<int32_t>(std::clamp<int64_t>(kMaxKernelFrames - first, 0, n)) : 0;
   double values[kMaxChunkFrames];
@@ -101,8 +123,8 @@ void FastChannel::DecideValues(int64_t first, int32_t n, double* values, double 
   for (int32_t j = 0; j < n; ++j) samples[j] = DecideInteger(values[j], margin, lowest, highest);
 }
 
-void FastChannel::SourceSamples(int64_t first, int32_t n, const double* source,
-                                int32_t* samples) const {
+void FastChannel::UnbiasedSourceSamples(int64_t first, int32_t n, const double* source,
+                                        int32_t* samples) const {
   const double lowest = plan_.rule().lowest, highest = plan_.rule().highest;
   if (!plan_.rule().isFloat && !plan_.dither()) {
     return RunAt<SourceIntegers>(simd_, source, n, offset_, scale_, lowest, highest, samples);

@@ -17,10 +17,17 @@ struct EncodingRule {
   SampleScale scale;     // the value of a full-scale wave, and the 8-bit +1 offset
   bool isFloat = false;  // binary32; else an integer within lowest .. highest
   int32_t lowest = 0, highest = 0;
-  int bytes = 0;  // per sample
+  int bytes = 0;     // per sample
+  int32_t bias = 0;  // added after the clamping: 128 for the 8-bit midpoint rule
 };
 
+// The rule of an encoding as the window's formats have it (8-bit: (value + 1) x 127 A, 0..254).
 EncodingRule RuleOf(SampleEncoding encoding);
+
+// The rule of one channel of a test signal: RuleOf, except that 8-bit samples of everything but
+// the window's own tones (tones at 22050 or 44100 Hz) sit on the unsigned midpoint:
+// 128 + round(value x 127 A), clamped to 0..255.
+EncodingRule ChannelRuleOf(const TestSignal& testSignal, int channel);
 
 // Throws std::invalid_argument for a format no file can have (see WaveHeader) or that has other
 // than 1 or 2 channels: the formats the renderers refuse.
@@ -56,6 +63,7 @@ class ChannelPlan {
   }
 
   const ChannelSignal& signal() const { return signal_; }
+  long double rest() const { return rest_; }
   const ChannelTone& tone() const { return tone_; }
   const EncodingRule& rule() const { return rule_; }
   int channel() const { return channel_; }
