@@ -3,11 +3,13 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <type_traits>
 #include <variant>
 
 #include "cli/PlainNumbers.h"
 #include "cli/SignalOptions.h"
+#include "panel/NumberText.h"
 
 namespace sorvel {
 namespace {
@@ -43,8 +45,9 @@ void AddChannelOptions(CLI::App& app, ChannelOptions& channel, const std::string
       "a sweep's end, Hz or a note name (sweeps only), e.g. --end-freq-" + side + " 20000");
   app.add_option(
       "--level-" + side, channel.level,
-      "level in dB: peak for tones and sweeps, AES17 RMS for noise (-10), e.g. --level-" + side +
-          " -18");
+      "level in dB: peak for tones and sweeps, AES17 RMS for noise (-10); with --full-scale-volts "
+      "also dBu, dBV or Vrms, e.g. --level-" +
+          side + " -18, --level-" + side + " 4dBu");
   app.add_option("--wave-" + side, channel.wave,
                  "sine | triangle | sawtooth | rectangle | exp-sweep | lin-sweep | white | pink "
                  "(sine), e.g. --wave-" +
@@ -97,6 +100,15 @@ const Option kSignalOptions[] = {
      "(20 Hz-20 kHz exponential, -6 dBFS, 10 ms fades); sets waves, frequencies, levels, "
      "harmonics and fade, e.g. --preset ebu"},
     {"--quiet", &RenderOptions::quiet, "no progress line on a terminal, e.g. --quiet"},
+    {"--levels", &RenderOptions::levels,
+     "print each channel's measured peak (dBFS), RMS (dB, AES17), crest factor and clipped share "
+     "on standard error, e.g. --levels"},
+    {"--full-scale-volts", &RenderOptions::fullScaleVolts,
+     "the RMS voltage a full-scale sine gives at the output; lets levels be given in dBu, dBV or "
+     "Vrms, e.g. --full-scale-volts 1.228 --level-l 4dBu"},
+    {"--info", &RenderOptions::info,
+     "write a JSON record of the render (version, every option as resolved, measured levels), "
+     "e.g. --info render.json"},
 };
 
 void AddOption(CLI::App& app, RenderOptions& o, const Option& option) {
@@ -120,6 +132,40 @@ void AddOptions(CLI::App& app, RenderOptions& o) {
   for (const Option& option : kSignalOptions) AddOption(app, o, option);
 }
 
+// The parser's own complaint as one line that starts with the option it is about, like every
+// other refusal: scripts read the first word, people the rest.
+std::string ParseErrorLine(const CLI::ParseError& error) {
+  std::string text = error.what();
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  const size_t colon = text.find(": ");
+  const std::string option = colon == std::string::npos ? "" : text.substr(0, colon);
+  if (dynamic_cast<const CLI::ExtrasError*>(&error) && colon != std::string::npos) {
+    const std::string extra = text.substr(colon + 2);
+    if (extra.starts_with("-")) return extra + ": not an option of sorvel-render (see --help)";
+    return extra + ": a value without an option before it (see --help)";
+  }
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) && !option.empty()) {
+    if (text.find("At Most") != std::string::npos) return option + ": given more than once";
+    if (text.find("missing") != std::string::npos) return option + ": needs a value";
+  }
+  return text + " (see --help)";
+}
+
+// The window's own formats render tones above half the rate as it does, aliased; say so.
+std::vector<std::string> WindowWarnings(const RenderOptions& o) {
+  std::vector<std::string> warnings;
+  const long double half = o.rate == "44100" ? 22050 : 11025;
+  for (int c = 0; c < (o.channels == "2" ? 2 : 1); ++c) {
+    const std::string option = c == kLeft ? "--freq-l" : "--freq-r";
+    const auto hz = ReadNumber(o.channel[c].freq, '.');
+    if (hz && *hz > half) {
+      warnings.push_back(option + ": " + o.channel[c].freq + " Hz is above half the rate (" +
+                         (o.rate == "44100" ? "22050" : "11025") + " Hz) and aliases");
+    }
+  }
+  return warnings;
+}
+
 }  // namespace
 
 Command ParseCommandLine(int argc, const char* const* argv) {
@@ -140,9 +186,7 @@ Command ParseCommandLine(int argc, const char* const* argv) {
     command.text = std::string(version.what()) + "\n";
     return command;
   } catch (const CLI::ParseError& error) {
-    command.text = std::string("sorvel-render: ") + error.what() +
-                   "\nUsage: sorvel-render [OPTIONS] (-o FILE | --play)\n"
-                   "Run sorvel-render --help for more information.\n";
+    command.text = "sorvel-render: " + ParseErrorLine(error) + "\n";
     return command;
   }
   MakeNumbersPlain(o);
@@ -153,9 +197,10 @@ Command ParseCommandLine(int argc, const char* const* argv) {
   }
   if (StaysInWindowGrammar(o)) {
     command.kind = CommandKind::kWindow;
+    command.warnings = WindowWarnings(o);
     return command;
   }
-  auto testSignal = BuildTestSignal(o);
+  auto testSignal = BuildTestSignal(o, &command.warnings);
   if (auto* refusal = std::get_if<std::string>(&testSignal)) {
     command.text = "sorvel-render: " + *refusal + "\n";
     return command;

@@ -16,8 +16,8 @@ const char* const kSideName[2] = {"l", "r"};
 
 // Options the window has no control for: any of them takes the command to the test-signal path.
 constexpr const char* kSignalOnlyOptions[] = {
-    "--float", "--frames", "--a4",   "--end-freq-l", "--end-freq-r",
-    "--fade",  "--dither", "--seed", "--preset",     "--quiet"};
+    "--float", "--frames", "--a4",    "--end-freq-l", "--end-freq-r",       "--fade", "--dither",
+    "--seed",  "--preset", "--quiet", "--levels",     "--full-scale-volts", "--info"};
 
 bool OneOf(const std::string& value, std::initializer_list<const char*> accepted) {
   for (const char* candidate : accepted) {

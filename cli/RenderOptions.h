@@ -36,6 +36,9 @@ struct RenderOptions {
   std::string seed = "0";
   std::string preset;
   bool quiet = false;
+  bool levels = false;         // print the measured levels on standard error
+  std::string fullScaleVolts;  // Vrms of a full-scale sine at the output; empty when not given
+  std::string info;            // the JSON record of the render; empty when not given
 
   std::set<std::string> given;  // the long names of the options on the command line ("--rate")
   bool Given(const std::string& name) const { return given.contains(name); }

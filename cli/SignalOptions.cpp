@@ -2,9 +2,12 @@
 #include "cli/SignalOptions.h"
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <numbers>
 #include <optional>
 
 #include "cli/DecimalCount.h"
@@ -12,6 +15,7 @@
 #include "io/StreamFormat.h"
 #include "panel/NumberText.h"
 #include "panel/ToneSettings.h"
+#include "synth/testsignal/SignalSources.h"
 
 namespace sorvel {
 namespace {
@@ -61,6 +65,13 @@ bool IsNoise(SignalKind kind) {
   return kind == SignalKind::kWhiteNoise || kind == SignalKind::kPinkNoise;
 }
 
+// A frequency as a warning shows it: the shortest decimal that reads back as the same double.
+std::string DecimalText(double hz) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, hz).ptr;
+  return std::string(text, end);
+}
+
 // Fills in a preset: its signal on both channels, the format's line-up defaults where the user
 // gave none.
 std::optional<Refusal> ApplyPreset(RenderOptions& o) {
@@ -105,6 +116,59 @@ double WindowAmplitude(const std::string& decibels) {
   LevelsFromText(s, decibels, decibels, '.');
   if (const auto shown = LevelText(s.Amp[kLeft], '.')) LevelsFromText(s, *shown, *shown, '.');
   return s.Amp[kLeft];
+}
+
+// The voltage units a level may be given in, and the RMS voltage of their 0.
+struct VoltageUnit {
+  const char* suffix;
+  bool decibels;
+  long double reference;  // Vrms of 0 dB, or 1 for Vrms itself
+};
+constexpr VoltageUnit kVoltageUnits[] = {
+    {"dBu", true, 0.774596669241483377035853079956479922L},  // sqrt(0.6): 1 mW into 600 ohms
+    {"dBV", true, 1.0L},
+    {"Vrms", false, 1.0L},
+};
+
+// A channel's level: dB of full scale as the window reads it, or a voltage against the
+// calibration. A voltage v Vrms gives amp = v / V (V the RMS voltage of a full-scale sine): the
+// peak of a tone or sweep whose sine has the RMS v, or the AES17 RMS of noise equal to v, the same
+// ratio in both conventions since AES17 reads a sine's RMS as its peak.
+std::optional<Refusal> ReadLevel(const std::string& text, const std::string& option,
+                                 const RenderOptions& o, double& amp) {
+  for (const VoltageUnit& unit : kVoltageUnits) {
+    if (!text.ends_with(unit.suffix)) continue;
+    const std::string number = text.substr(0, text.size() - std::strlen(unit.suffix));
+    if (!o.Given("--full-scale-volts")) {
+      return option + ": \"" + text + "\" needs --full-scale-volts, the voltage of full scale";
+    }
+    const auto volts = ReadNumber(o.fullScaleVolts, '.');
+    if (!volts || !(*volts > 0) || !std::isfinite(*volts)) {
+      return Complaint("--full-scale-volts", "a positive number of volts such as 1.228",
+                       o.fullScaleVolts);
+    }
+    const auto value = ReadNumber(number, '.');
+    if (!value || (!unit.decibels && !(*value > 0))) {
+      return Complaint(option,
+                       std::string("a number of ") + unit.suffix +
+                           " such as 4dBu, -10dBV "
+                           "or 1.228Vrms",
+                       text);
+    }
+    const long double rms = unit.decibels ? unit.reference * std::pow(10.0L, *value / 20) : *value;
+    const long double ratio = rms / *volts;
+    if (!(ratio <= 1)) return option + ": \"" + text + "\" is above full scale";
+    amp = static_cast<double>(ratio);
+    return std::nullopt;
+  }
+  if (!ReadNumber(text, '.')) {
+    return Complaint(option,
+                     "a decimal number of dB such as -10 or -3.5, or with "
+                     "--full-scale-volts dBu, dBV or Vrms such as 4dBu",
+                     text);
+  }
+  amp = WindowAmplitude(text);
+  return std::nullopt;
 }
 
 std::optional<Refusal> ReadFormat(const RenderOptions& o, StreamFormat& format) {
@@ -185,12 +249,19 @@ std::optional<Refusal> ReadChannel(const ChannelOptions& options, int c, long do
     const auto freq = ReadFrequency(options.freq, a4);
     if (!freq) return Complaint("--freq" + side, kFrequencyForms, options.freq);
     signal.freq = *freq;
+    // A negative frequency would only invert the wave; whoever types one meant something else.
+    if (signal.freq < 0) return Complaint("--freq" + side, "0 Hz or more", options.freq);
+    // A triangle, sawtooth or rectangle at 0 Hz has no period: it would be a constant offset.
+    if (signal.kind == SignalKind::kTone && signal.wave != wkSin && signal.freq == 0) {
+      return Complaint("--freq" + side, "a frequency above 0 Hz for a shaped wave", options.freq);
+    }
   }
   if (IsSweep(signal.kind)) {
     if (options.endFreq.empty()) return "--end-freq" + side + ": a sweep needs its end frequency";
     const auto end = ReadFrequency(options.endFreq, a4);
     if (!end) return Complaint("--end-freq" + side, kFrequencyForms, options.endFreq);
     signal.endFreq = *end;
+    if (signal.endFreq < 0) return Complaint("--end-freq" + side, "0 Hz or more", options.endFreq);
   } else if (o.Given("--end-freq" + side)) {
     return "--end-freq" + side + ": only a sweep has an end frequency";
   }
@@ -206,10 +277,7 @@ std::optional<Refusal> ReadChannel(const ChannelOptions& options, int c, long do
     }
   }
 
-  if (!ReadNumber(options.level, '.')) {
-    return Complaint("--level" + side, "a decimal number of dB such as -10 or -3.5", options.level);
-  }
-  signal.amp = WindowAmplitude(options.level);
+  if (auto refusal = ReadLevel(options.level, "--level" + side, o, signal.amp)) return *refusal;
 
   if (signal.kind != SignalKind::kTone && o.Given("--harmonics" + side)) {
     return "--harmonics" + side + ": only a tone has harmonics";
@@ -231,6 +299,9 @@ std::optional<Refusal> ReadFinish(const RenderOptions& o, TestSignal& testSignal
   if (!fade) {
     return Complaint("--fade", "a decimal number of milliseconds such as 10 or 2.5", o.fade);
   }
+  if (*fade == 0 && ReadNumber(o.fade, '.').value_or(0) > 0) {
+    return "--fade: \"" + o.fade + "\" is less than one frame at " + o.rate + " Hz";
+  }
   if (*fade > static_cast<uint64_t>(testSignal.format.frames) / 2) {
     return "--fade: two fades of " + std::to_string(*fade) + " frames do not fit in " +
            std::to_string(testSignal.format.frames) + " frames";
@@ -250,9 +321,60 @@ std::optional<Refusal> ReadFinish(const RenderOptions& o, TestSignal& testSignal
   return std::nullopt;
 }
 
+// Frequencies past half the rate alias to others; legal (the window's own formats render them),
+// but rarely meant.
+void WarnAboveHalfRate(const TestSignal& testSignal, int c, std::vector<std::string>& warnings) {
+  const ChannelSignal& signal = testSignal.channel[c];
+  const double half = testSignal.format.rate / 2.0;
+  const std::string side = std::string("-") + kSideName[c];
+  const auto warn = [&](const std::string& option, double hz) {
+    if (hz > half) {
+      warnings.push_back(option + side + ": " + DecimalText(hz) + " Hz is above half the rate (" +
+                         DecimalText(half) + " Hz) and aliases");
+    }
+  };
+  if (IsNoise(signal.kind)) return;
+  warn("--freq", signal.freq);
+  if (IsSweep(signal.kind)) warn("--end-freq", signal.endFreq);
+}
+
+// Checks what needs the whole signal: the phases of sweeps, the warnings.
+std::optional<Refusal> CheckSignal(const RenderOptions& o, const TestSignal& testSignal,
+                                   std::vector<std::string>& warnings) {
+  if (o.Given("--full-scale-volts")) {
+    const auto volts = ReadNumber(o.fullScaleVolts, '.');
+    if (!volts || !(*volts > 0) || !std::isfinite(*volts)) {
+      return Complaint("--full-scale-volts", "a positive number of volts such as 1.228",
+                       o.fullScaleVolts);
+    }
+  }
+  bool anyNote = false;
+  for (int c = 0; c < testSignal.format.channels; ++c) {
+    const ChannelSignal& signal = testSignal.channel[c];
+    const std::string side = std::string("-") + kSideName[c];
+    if (IsSweep(signal.kind) &&
+        !SweepIsComputable(signal, testSignal.format.rate, testSignal.format.frames)) {
+      return "--end-freq" + side + ": the phase of a sweep from " + DecimalText(signal.freq) +
+             " to " + DecimalText(signal.endFreq) + " Hz over this duration cannot be computed";
+    }
+    if (!std::isfinite(signal.freq * 2 * std::numbers::pi / testSignal.format.rate)) {
+      return "--freq" + side + ": the phase of a tone of " + DecimalText(signal.freq) +
+             " Hz cannot be computed";
+    }
+    WarnAboveHalfRate(testSignal, c, warnings);
+    anyNote =
+        anyNote || LooksLikeNoteName(o.channel[c].freq) || LooksLikeNoteName(o.channel[c].endFreq);
+  }
+  if (o.Given("--a4") && !anyNote) {
+    warnings.push_back("--a4: no frequency is given as a note name, so it changes nothing");
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
-std::variant<TestSignal, std::string> BuildTestSignal(const RenderOptions& options) {
+std::variant<TestSignal, std::string> BuildTestSignal(const RenderOptions& options,
+                                                      std::vector<std::string>* warnings) {
   RenderOptions o = options;
   if (o.Given("--preset")) {
     if (auto refusal = ApplyPreset(o)) return *refusal;
@@ -272,6 +394,9 @@ std::variant<TestSignal, std::string> BuildTestSignal(const RenderOptions& optio
     if (auto refusal = ReadChannel(o.channel[c], c, *a4, o, testSignal.channel[c])) return *refusal;
   }
   if (auto refusal = ReadFinish(o, testSignal)) return *refusal;
+  std::vector<std::string> found;
+  if (auto refusal = CheckSignal(o, testSignal, found)) return *refusal;
+  if (warnings) *warnings = std::move(found);
   return testSignal;
 }
 

@@ -250,7 +250,7 @@ std::unique_ptr<OutputSink> StartPlayerSink() {
 }
 
 int RenderToSinks(const TestSignal& testSignal, std::vector<std::unique_ptr<OutputSink>>& sinks,
-                  bool quiet) {
+                  bool quiet, LevelMeter* meter) {
   AllSinks all(sinks);
   bool complete = false;
   int status = 0;
@@ -277,6 +277,8 @@ int RenderToSinks(const TestSignal& testSignal, std::vector<std::unique_ptr<Outp
           going = writer.Wait();
           if (!going) break;
           writer.Start(block);
+          // Measured while the writer writes it: the meter only reads the block.
+          if (meter) meter->Add(block);
           done += n;
           progress.Update(done);
         }

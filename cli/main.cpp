@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "cli/CommandLine.h"
+#include "cli/LevelMeter.h"
 #include "cli/Player.h"
 #include "cli/RenderOptions.h"
+#include "cli/RenderRecord.h"
 #include "cli/SignalOptions.h"
 #include "cli/SignalOutput.h"
 #include "io/FileWriter.h"
@@ -66,6 +68,16 @@ int RenderWindowImage(const sorvel::RenderOptions& options) {
   return player ? player->Play(*state.WaveStream) : 0;
 }
 
+bool MayClip(const sorvel::TestSignal& testSignal) {
+  for (int c = 0; c < testSignal.format.channels; ++c) {
+    const sorvel::SignalKind kind = testSignal.channel[c].kind;
+    if (kind == sorvel::SignalKind::kWhiteNoise || kind == sorvel::SignalKind::kPinkNoise) {
+      return true;
+    }
+  }
+  return testSignal.tpdfDither;
+}
+
 int RenderSignal(const sorvel::TestSignal& testSignal, const sorvel::RenderOptions& options) {
   // Refused before anything is opened: the header tells whether the file can describe itself.
   const std::vector<uint8_t> header = sorvel::WaveHeader(testSignal.format);
@@ -90,7 +102,26 @@ int RenderSignal(const sorvel::TestSignal& testSignal, const sorvel::RenderOptio
     sinks.push_back(std::move(file));
   }
   if (player) sinks.push_back(std::move(player));
-  return sorvel::RenderToSinks(testSignal, sinks, options.quiet);
+  // Measured when asked for, and wherever noise or dither may pass full scale, to say so.
+  std::optional<sorvel::LevelMeter> meter;
+  if (options.levels || !options.info.empty() || MayClip(testSignal)) meter.emplace(testSignal);
+  const int status =
+      sorvel::RenderToSinks(testSignal, sinks, options.quiet, meter ? &*meter : nullptr);
+  if (status != 0 || !meter) return status;
+  const std::vector<sorvel::ChannelLevels> levels = meter->Levels();
+  if (const std::string clipping = sorvel::ClippingLine(levels); !clipping.empty()) {
+    std::cerr << "sorvel-render: warning: " << clipping << "\n";
+  }
+  if (options.levels) std::cerr << sorvel::LevelTable(levels);
+  if (options.info.empty()) return 0;
+  const std::string record = sorvel::RenderRecord(options, testSignal, levels);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(record.data());
+  if (const int error = sorvel::WriteWholeFile(options.info, {bytes, record.size()}); error != 0) {
+    std::cerr << "sorvel-render: cannot write \"" << options.info << "\": " << std::strerror(error)
+              << "\n";
+    return kWriteError;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -113,6 +144,9 @@ int main(int argc, char** argv) {
     std::cerr
         << "sorvel-render: -o FILE is required (- for standard output) unless --play is given\n";
     return kUsageError;
+  }
+  for (const std::string& warning : command.warnings) {
+    std::cerr << "sorvel-render: warning: " << warning << "\n";
   }
   if (command.kind == sorvel::CommandKind::kWindow) return RenderWindowImage(options);
   return RenderSignal(command.testSignal, options);
