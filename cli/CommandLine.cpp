@@ -97,8 +97,11 @@ const Option kSignalOptions[] = {
      "e.g. --seed 7"},
     {"--preset", &RenderOptions::preset,
      "ebu (1 kHz, -18 dBFS) | smpte (1 kHz, -20 dBFS) | pink (pink noise, -20 dBFS RMS) | sweep "
-     "(20 Hz-20 kHz exponential, -6 dBFS, 10 ms fades); sets waves, frequencies, levels, "
-     "harmonics and fade, e.g. --preset ebu"},
+     "(20 Hz-20 kHz exponential, -6 dBFS, 10 ms fades) | smpte-imd (60 Hz + 7 kHz 4:1, SMPTE "
+     "RP 120) | din-imd (250 Hz + 8 kHz 4:1, DIN 45403) | ccif (19 + 20 kHz 1:1, IEC 60268-3 "
+     "twin tone) | jtest (J-test jitter pattern, J. Dunn, AES preprint 3361) | polarity (200 Hz "
+     "plus its second harmonic in phase); sets waves, frequencies, levels, harmonics and fade, "
+     "e.g. --preset ebu"},
     {"--quiet", &RenderOptions::quiet, "no progress line on a terminal, e.g. --quiet"},
     {"--levels", &RenderOptions::levels,
      "print each channel's measured peak (dBFS), RMS (dB, AES17), crest factor and clipped share "

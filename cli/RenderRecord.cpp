@@ -89,6 +89,22 @@ Json SignalFields(const TestSignal& testSignal, int c) {
       j["seed"] = testSignal.seed;
       j["level_is"] = "AES17 RMS";
       break;
+    case SignalKind::kTwoTone:
+      j["signal"] = "two tones";
+      j["frequencies_hz"] = {s.freq, s.secondFreq};
+      j["amplitude_ratio"] = {1.0, s.secondWeight};
+      j["level_is"] = "peak of the sum (bound)";
+      break;
+    case SignalKind::kPolarity:
+      j["signal"] = "polarity";
+      j["frequency_hz"] = s.freq;
+      j["level_is"] = "positive peak";
+      break;
+    case SignalKind::kJTest:
+      j["signal"] = "jitter test";
+      j["cycle_frames"] = 192;
+      j["level_is"] = "fixed samples";
+      break;
   }
   j["amplitude"] = s.amp;
   j["level_db"] = Decibels(20 * std::log10(s.amp));

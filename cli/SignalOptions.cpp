@@ -32,18 +32,31 @@ struct Preset {
   const char* endFreq;
   const char* level;
   const char* fadeMs;
+  uint32_t top = 0;  // Hz of its highest component, which the rate must carry; 0 for noise
+  // The composites: their kind, and kTwoTone's second sine (Hz, amplitude over the first's).
+  SignalKind composite = SignalKind::kTone;
+  double secondFreq = 0, secondWeight = 0;
 };
 constexpr Preset kPresets[] = {
-    {"ebu", "sine", "1000", "", "-18", "0"},
-    {"smpte", "sine", "1000", "", "-20", "0"},
+    {"ebu", "sine", "1000", "", "-18", "0", 1000},
+    {"smpte", "sine", "1000", "", "-20", "0", 1000},
     {"pink", "pink", "440", "", "-20", "0"},
-    {"sweep", "exp-sweep", "20", "20000", "-6", "10"},
+    {"sweep", "exp-sweep", "20", "20000", "-6", "10", 20000},
+    // Intermodulation: SMPTE RP 120 and DIN 45403, a low tone 4 : 1 over a high one; the CCIF
+    // twin tone of IEC 60268-3, 1 : 1.
+    {"smpte-imd", "sine", "60", "", "-6", "0", 7000, SignalKind::kTwoTone, 7000, 0.25},
+    {"din-imd", "sine", "250", "", "-6", "0", 8000, SignalKind::kTwoTone, 8000, 0.25},
+    {"ccif", "sine", "19000", "", "-6", "0", 20000, SignalKind::kTwoTone, 20000, 1},
+    // The jitter test of J. Dunn (AES preprint 3361, 1992): fixed samples, no level of its own.
+    {"jtest", "sine", "0", "", "0", "0", 0, SignalKind::kJTest},
+    // Polarity: 200 Hz with its second harmonic in phase, faded so it starts without a click.
+    {"polarity", "sine", "200", "", "-6", "10", 400, SignalKind::kPolarity},
 };
+const char* const kPresetNames =
+    "ebu, smpte, pink, sweep, smpte-imd, din-imd, ccif, jtest or polarity";
 constexpr const char* kPresetSets[] = {"--wave-l",      "--wave-r",      "--freq-l",  "--freq-r",
                                        "--end-freq-l",  "--end-freq-r",  "--level-l", "--level-r",
                                        "--harmonics-l", "--harmonics-r", "--fade"};
-// The sweep preset runs to this frequency, which the rate must carry.
-constexpr uint32_t kSweepPresetTop = 20000;
 
 struct WaveName {
   const char* name;
@@ -74,12 +87,16 @@ std::string DecimalText(double hz) {
 
 // Fills in a preset: its signal on both channels, the format's line-up defaults where the user
 // gave none.
-std::optional<Refusal> ApplyPreset(RenderOptions& o) {
-  const Preset* preset = nullptr;
+const Preset* FindPreset(const std::string& name) {
   for (const Preset& candidate : kPresets) {
-    if (o.preset == candidate.name) preset = &candidate;
+    if (name == candidate.name) return &candidate;
   }
-  if (!preset) return Complaint("--preset", "ebu, smpte, pink or sweep", o.preset);
+  return nullptr;
+}
+
+std::optional<Refusal> ApplyPreset(RenderOptions& o) {
+  const Preset* preset = FindPreset(o.preset);
+  if (!preset) return Complaint("--preset", kPresetNames, o.preset);
   for (const char* option : kPresetSets) {
     if (o.Given(option)) {
       return std::string(option) + ": is set by --preset " + o.preset + "; give one or the other";
@@ -321,6 +338,26 @@ std::optional<Refusal> ReadFinish(const RenderOptions& o, TestSignal& testSignal
   return std::nullopt;
 }
 
+// Turns both channels, read as the preset's first sine, into its composite signal.
+std::optional<Refusal> MakeComposite(const Preset& preset, TestSignal& testSignal) {
+  if (preset.composite == SignalKind::kJTest) {
+    // The pattern is its exact samples: anything that moves one of them defeats it.
+    if (testSignal.format.encoding == SampleEncoding::kFloat32) {
+      return Refusal("--float: --preset jtest is a pattern of integer samples; give --bits");
+    }
+    if (testSignal.tpdfDither) {
+      return Refusal("--dither: --preset jtest is exact samples; dither would change them");
+    }
+  }
+  for (ChannelSignal& signal : testSignal.channel) {
+    signal.kind = preset.composite;
+    signal.secondFreq = preset.secondFreq;
+    signal.secondWeight = preset.secondWeight;
+    if (preset.composite == SignalKind::kJTest) signal.amp = 1;
+  }
+  return std::nullopt;
+}
+
 // Frequencies past half the rate alias to others; legal (the window's own formats render them),
 // but rarely meant.
 void WarnAboveHalfRate(const TestSignal& testSignal, int c, std::vector<std::string>& warnings) {
@@ -381,8 +418,11 @@ std::variant<TestSignal, std::string> BuildTestSignal(const RenderOptions& optio
   }
   TestSignal testSignal;
   if (auto refusal = ReadFormat(o, testSignal.format)) return *refusal;
-  if (o.preset == "sweep" && static_cast<uint32_t>(testSignal.format.rate) <= 2 * kSweepPresetTop) {
-    return Complaint("--rate", "a rate above 40000 with --preset sweep, which runs to 20 kHz",
+  const Preset* preset = o.Given("--preset") ? FindPreset(o.preset) : nullptr;
+  if (preset && static_cast<uint32_t>(testSignal.format.rate) <= 2 * preset->top) {
+    return Complaint("--rate",
+                     "a rate above " + std::to_string(2 * preset->top) + " with --preset " +
+                         o.preset + ", which reaches " + std::to_string(preset->top) + " Hz",
                      o.rate);
   }
   if (auto refusal = ReadDuration(o, testSignal.format)) return *refusal;
@@ -394,6 +434,9 @@ std::variant<TestSignal, std::string> BuildTestSignal(const RenderOptions& optio
     if (auto refusal = ReadChannel(o.channel[c], c, *a4, o, testSignal.channel[c])) return *refusal;
   }
   if (auto refusal = ReadFinish(o, testSignal)) return *refusal;
+  if (preset && preset->composite != SignalKind::kTone) {
+    if (auto refusal = MakeComposite(*preset, testSignal)) return *refusal;
+  }
   std::vector<std::string> found;
   if (auto refusal = CheckSignal(o, testSignal, found)) return *refusal;
   if (warnings) *warnings = std::move(found);

@@ -27,6 +27,13 @@ void SweepValues(const ChannelSignal& signal, int32_t rate, int64_t frames, int6
 // number at all.
 bool SweepIsComputable(const ChannelSignal& signal, int32_t rate, int64_t frames);
 
+// F of a composite channel (kTwoTone, kPolarity, kJTest) for frames first .. first + n - 1 of a
+// stream at `rate` whose samples are `bits` wide (the jitter pattern is defined in samples), each
+// a function of its frame alone; the formulas are in Composite.cpp. F stays within [-1, 1]: the
+// level of a composite is the peak of the sum. `simd` as for SweepValues.
+void CompositeValues(const ChannelSignal& signal, int32_t rate, int bits, int64_t first, int64_t n,
+                     double* out, SimdLevel simd = BestSimdLevel());
+
 // F of white noise for frames first .. first + n - 1 of channel `channel`: uniform on
 // (-sqrt(3/2), sqrt(3/2)), whose RMS is that of a full-scale sine; any block can be computed on its
 // own. `simd` as for SweepValues.

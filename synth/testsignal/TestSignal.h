@@ -20,16 +20,21 @@ enum class SignalKind {
   kLinearSweep,  // linear sine sweep from freq to endFreq over the whole stream
   kWhiteNoise,
   kPinkNoise,
+  kTwoTone,   // sines at freq and secondFreq, amplitudes 1 : secondWeight (Composite.cpp)
+  kPolarity,  // a sine at freq plus its second harmonic in phase, asymmetric (Composite.cpp)
+  kJTest,     // the jitter test pattern, the same samples at every rate (Composite.cpp)
 };
 
 struct ChannelSignal {
   SignalKind kind = SignalKind::kTone;
-  int32_t wave = wkSin;    // a TWaveKind, for kTone
-  double freq = 440;       // Hz; a sweep's start
-  double endFreq = 0;      // Hz; a sweep's end
-  double amp = 0;          // linear, 0..1: the peak of tones and sweeps, the AES17 RMS of noise
-                           // (noise of amp 1 has the RMS of a full-scale sine)
-  HarmonicWeights harm{};  // kTone with wkSin: the weights of harmonics 1..10, as the window's
+  int32_t wave = wkSin;     // a TWaveKind, for kTone
+  double freq = 440;        // Hz; a sweep's start
+  double endFreq = 0;       // Hz; a sweep's end
+  double amp = 0;           // linear, 0..1: the peak of tones and sweeps, the AES17 RMS of noise
+                            // (noise of amp 1 has the RMS of a full-scale sine)
+  HarmonicWeights harm{};   // kTone with wkSin: the weights of harmonics 1..10, as the window's
+  double secondFreq = 0;    // Hz: kTwoTone's second sine
+  double secondWeight = 0;  // kTwoTone: the second sine's amplitude over the first's
 };
 
 struct TestSignal {

@@ -386,6 +386,43 @@ class RenderRecord(Workspace):
         self.assertEqual(os.listdir(self.dir), [])
 
 
+class CompositePresets(Workspace):
+    def test_peaks_and_spectra(self):
+        """Each preset at its level (the peak of the sum) with its components at their ratio."""
+        # preset: (frequencies, amplitude ratios to the first)
+        cases = {"smpte-imd": ((60, 7000), (1, 0.25)), "din-imd": ((250, 8000), (1, 0.25)),
+                 "ccif": ((19000, 20000), (1, 1)), "polarity": ((200, 400), (1, 0.5))}
+        for preset, (freqs, ratios) in cases.items():
+            with self.subTest(preset=preset):
+                out = self.path(preset + ".wav")
+                result = render("--preset", preset, "--seconds", "1", "-o", out)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                x, _ = samples(out)
+                left = x[:, 0]
+                self.assertTrue(np.array_equal(left, x[:, 1]))
+                self.assertLessEqual(np.max(np.abs(left)), 10 ** (-6 / 20) * (1 + 1e-6))
+                # The middle half second, clear of any fade: bins of 2 Hz, each component's
+                # amplitude in its own bin.
+                middle = left[12000:36000]
+                spectrum = np.abs(np.fft.rfft(middle)) * 2 / len(middle)
+                first = spectrum[freqs[0] // 2]
+                for f, ratio in zip(freqs, ratios):
+                    self.assertAlmostEqual(spectrum[f // 2] / first, ratio, delta=2e-3)
+                peak_sum = sum(ratios) if preset != "polarity" else 1.5
+                self.assertAlmostEqual(first * peak_sum, 10 ** (-6 / 20), delta=2e-3)
+        # The polarity signal peaks twice as high upwards as downwards.
+        x, _ = samples(self.path("polarity.wav"))
+        self.assertAlmostEqual(np.max(x[:, 0]) / -np.min(x[:, 0]), 2, delta=1e-3)
+
+    def test_the_jitter_pattern_is_bit_exact(self):
+        data = render("--preset", "jtest", "--channels", "1", "--frames", "384",
+                      "-o", "-").stdout[-384 * 3:]
+        words = [int.from_bytes(data[3 * i:3 * i + 3], "little") for i in range(384)]
+        cycle = [0xC00000, 0xC00000, 0x400000, 0x400000] * 24 + \
+                [0xBFFFFF, 0xBFFFFF, 0x3FFFFF, 0x3FFFFF] * 24
+        self.assertEqual(words, cycle * 2)
+
+
 class Refusals(Workspace):
     # (args, option named)
     BAD = [
@@ -427,6 +464,11 @@ class Refusals(Workspace):
         (["--level-l", "10dBu", "--full-scale-volts", "1.228"], "--level-l"),
         (["--level-l", "0Vrms", "--full-scale-volts", "1.228"], "--level-l"),
         (["--full-scale-volts", "-1"], "--full-scale-volts"),
+        (["--preset", "jtest", "--float"], "--float"),
+        (["--preset", "jtest", "--dither", "tpdf"], "--dither"),
+        (["--preset", "ccif", "--rate", "32000"], "--rate"),
+        (["--preset", "smpte-imd", "--level-l", "-3"], "--level-l"),
+        (["--preset", "polarity", "--fade", "0"], "--fade"),
         # would pass 4 GiB: 4 GiB / (384000 x 8) is about 1398 s
         (["--rate", "384000", "--float", "--channels", "2", "--seconds", "1399"], "--seconds"),
         (["--rate", "8000", "--frames", "4294967296"], "--frames"),

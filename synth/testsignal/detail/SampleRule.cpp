@@ -95,6 +95,8 @@ long double ChannelPlan::Value(int64_t i, double f) const {
 void ChannelPlan::SourceValues(int64_t first, int64_t n, double* out, SimdLevel simd) const {
   if (signal_.kind == SignalKind::kWhiteNoise) {
     WhiteNoiseValues(seed_, channel_, first, n, out, simd);
+  } else if (IsComposite(signal_.kind)) {
+    CompositeValues(signal_, rate_, 8 * rule_.bytes, first, n, out, simd);
   } else {
     SweepValues(signal_, rate_, frames_, first, n, out, simd);
   }

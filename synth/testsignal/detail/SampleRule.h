@@ -12,6 +12,12 @@
 
 namespace sorvel {
 
+// Whether a kind is one of the composite signals of CompositeValues.
+inline bool IsComposite(SignalKind kind) {
+  return kind == SignalKind::kTwoTone || kind == SignalKind::kPolarity ||
+         kind == SignalKind::kJTest;
+}
+
 // How an encoding stores a value.
 struct EncodingRule {
   SampleScale scale;     // the value of a full-scale wave, and the 8-bit +1 offset
@@ -53,8 +59,8 @@ class ChannelPlan {
   // The same sample, sooner: a sine's harmonics of weight 0 are skipped (see SparseValue).
   int32_t QuickSample(int64_t i, double f) const { return Finish(i, SparseValue(i, f)); }
 
-  // F of frames first .. first + n - 1 of a sweep or white noise, whose frames any block computes
-  // on its own, on `simd`'s vector unit (every unit gives the same bits).
+  // F of frames first .. first + n - 1 of a sweep, white noise or a composite, whose frames any
+  // block computes on its own, on `simd`'s vector unit (every unit gives the same bits).
   void SourceValues(int64_t first, int64_t n, double* out, SimdLevel simd) const;
 
   // Whether frame i lies inside a fade.
