@@ -189,7 +189,7 @@ Command ParseCommandLine(int argc, const char* const* argv) {
     command.text = std::string(version.what()) + "\n";
     return command;
   } catch (const CLI::ParseError& error) {
-    command.text = "sorvel-render: " + ParseErrorLine(error) + "\n";
+    command.text = "sorvel-render: " + OneLine(ParseErrorLine(error)) + "\n";
     return command;
   }
   MakeNumbersPlain(o);
@@ -205,7 +205,7 @@ Command ParseCommandLine(int argc, const char* const* argv) {
   }
   auto testSignal = BuildTestSignal(o, &command.warnings);
   if (auto* refusal = std::get_if<std::string>(&testSignal)) {
-    command.text = "sorvel-render: " + *refusal + "\n";
+    command.text = "sorvel-render: " + OneLine(*refusal) + "\n";
     return command;
   }
   command.kind = CommandKind::kSignal;

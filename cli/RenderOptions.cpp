@@ -73,7 +73,19 @@ std::optional<std::string> ApplyChannel(const ChannelOptions& options, Channel c
 
 std::string Complaint(const std::string& option, const std::string& accepts,
                       const std::string& value) {
-  return option + ": accepts " + accepts + ", not \"" + value + "\"";
+  return option + ": accepts " + accepts + ", not \"" + OneLine(value) + "\"";
+}
+
+std::string OneLine(std::string text) {
+  std::string shown;
+  for (char c : text) {
+    if (c == '\n' || c == '\r') {
+      shown += c == '\n' ? "\\n" : "\\r";
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
 }
 
 std::optional<SliderPositions> ParseHarmonics(const std::string& text) {

@@ -60,4 +60,7 @@ std::optional<SliderPositions> ParseHarmonics(const std::string& text);
 std::string Complaint(const std::string& option, const std::string& accepts,
                       const std::string& value);
 
+// The text with its line breaks shown as \n and \r: a refusal that quotes a value stays one line.
+std::string OneLine(std::string text);
+
 }  // namespace sorvel
