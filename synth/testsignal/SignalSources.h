@@ -41,9 +41,9 @@ void WhiteNoiseValues(uint64_t seed, int channel, int64_t first, int64_t n, doub
                       SimdLevel simd = BestSimdLevel());
 
 // Pink noise: the channel's white noise through a filter designed for the rate (-3.01 dB per
-// octave from 20 Hz to 0.45 x rate), scaled to the same RMS as the white noise, steady from frame
-// 0. Sequential: Next continues where the previous call ended. `simd` picks the filter's vector
-// unit, as for SweepValues.
+// octave from 20 Hz to 0.45 x rate, high-passed below 20 Hz), scaled so that its RMS from 20 Hz
+// to min(20 kHz, 0.45 x rate) is the white noise's, steady from frame 0. Sequential: Next continues
+// where the previous call ended. `simd` picks the filter's vector unit, as for SweepValues.
 class PinkNoise {
  public:
   PinkNoise(int32_t rate, uint64_t seed, int channel, SimdLevel simd = BestSimdLevel());

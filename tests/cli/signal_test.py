@@ -170,7 +170,10 @@ class SignalsMeasured(Workspace):
                 elif preset == "smpte":
                     self.assertAlmostEqual(peak, -20, delta=0.01)
                 elif preset == "pink":
-                    self.assertAlmostEqual(rms, -20, delta=0.5)
+                    # Its level holds from 20 Hz to 20 kHz: 1 Hz bins of the one second.
+                    power = np.abs(np.fft.rfft(left)) ** 2 * 2 / len(left) ** 2
+                    band = db(np.sqrt(power[20:20000].sum()) * np.sqrt(2))
+                    self.assertAlmostEqual(band, -20, delta=0.3)
                 else:
                     self.assertAlmostEqual(peak, -6, delta=0.01)
                     # faded in and out: silent at both ends, full level in between

@@ -297,13 +297,13 @@ uint64_t Digest(const std::vector<double>& values) {
 // part of the bytes, and a change to either shows only as a last bit here and there.
 TEST(PinkNoise, ExactAnchors) {
   if (!kExtendedIsX87) GTEST_SKIP() << kNeedsX87;
-  EXPECT_EQ(Pink(48000, 0, 0, 3), (std::vector<double>{-0x1.9aeff0cc6f76ep-1, -0x1.db1a37643315fp-1,
-                                                       -0x1.113f7fbe6d16fp+0}));
+  EXPECT_EQ(Pink(48000, 0, 0, 3), (std::vector<double>{-0x1.ca64cbbe82159p-2, -0x1.326a1728a73aap-1,
+                                                       -0x1.87e966e044f87p-1}));
   const struct {
     int32_t rate;
     uint64_t digest;
   } anchors[] = {
-      {8000, 0x38f04bb521608edeu}, {48000, 0xf462b14d0011fe26u}, {384000, 0x5bd438dce59ef75au}};
+      {8000, 0x6be01d9eeece5ae5u}, {48000, 0xc01e88da2d28e5f4u}, {384000, 0xd80d70c54b1fad42u}};
   for (SimdLevel level : {SimdLevel::kSse2, SimdLevel::kAvx2, SimdLevel::kAvx512}) {
     if (!SimdLevelSupported(level)) continue;
     for (const auto& anchor : anchors) {
