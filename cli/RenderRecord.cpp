@@ -67,20 +67,16 @@ Json SignalFields(const TestSignal& testSignal, int c) {
       break;
     }
     case SignalKind::kExpSweep:
-      j["signal"] = "exp-sweep";
+    case SignalKind::kLinearSweep:
+      j["signal"] = s.kind == SignalKind::kExpSweep ? "exp-sweep" : "lin-sweep";
       j["start_hz"] = s.freq;
       j["end_hz"] = s.endFreq;
       j["T_seconds"] = seconds;
       // L = T / ln(f2 / f1); a sweep from f to f is the steady tone and has none.
-      j["L_seconds"] =
-          s.freq != s.endFreq ? Json(seconds / std::log(s.endFreq / s.freq)) : Json(nullptr);
-      j["level_is"] = "peak";
-      break;
-    case SignalKind::kLinearSweep:
-      j["signal"] = "lin-sweep";
-      j["start_hz"] = s.freq;
-      j["end_hz"] = s.endFreq;
-      j["T_seconds"] = seconds;
+      if (s.kind == SignalKind::kExpSweep) {
+        j["L_seconds"] =
+            s.freq != s.endFreq ? Json(seconds / std::log(s.endFreq / s.freq)) : Json(nullptr);
+      }
       j["level_is"] = "peak";
       break;
     case SignalKind::kWhiteNoise:
