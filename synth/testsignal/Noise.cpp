@@ -74,8 +74,8 @@ double TpdfDither(uint64_t seed, int channel, int64_t i) {
 // search over rates from 8000 to 384000) bends it back. Below the band it is limited: a
 // second-order high-pass of two real poles at 6 and 9 Hz with both zeros at DC, and a shelf (pole
 // 10 Hz, zero 16 Hz) that lifts back what the high-pass takes from the lowest octave, chosen by a
-// search with the staircase. Unfiltered, a quarter of the noise's power lay below 20 Hz (39% of
-// its power in the band); now 13%. Designed and checked over the rates 8000..384000: the power
+// search with the staircase. The power below 20 Hz was 39% of the power in the band; it is now
+// 13% (17% at 8000 Hz). Designed and checked over the rates 8000..384000: the power
 // per octave from 20 Hz to min(20 kHz, 0.45 x rate) within +-0.07 dB of its mean, with 9 to 12
 // sections. It runs in parallel
 // form (partial fractions): the interleaved poles and zeros make every residue positive and small,
