@@ -13,8 +13,8 @@ namespace sorvel {
 namespace {
 
 constexpr const char* kChannelName[2] = {"left", "right"};
-// Blocks are measured in pieces whose sums of squares stay short enough to be exact in a double
-// sum of integers below 2^24 squared (24-bit) and close to it for 32-bit.
+// Blocks are measured in pieces of this many frames, whose sums of squares of 24-bit samples stay
+// exact in 64-bit integers.
 constexpr int64_t kPieceFrames = 4096;
 
 double Decibels(double ratio) {
@@ -53,30 +53,39 @@ void LevelMeter::AddInteger(std::span<const uint8_t> data) {
   const int64_t frames = static_cast<int64_t>(data.size() / frameSize);
   for (int c = 0; c < channels_; ++c) {
     const uint8_t* p = data.data() + static_cast<size_t>(c) * kBytes;
-    const int32_t zero = static_cast<int32_t>(scale_[c].zero);
-    const bool wholeZero = zero == scale_[c].zero;
-    const int32_t lowest = static_cast<int32_t>(scale_[c].lowest);
-    const int32_t highest = static_cast<int32_t>(scale_[c].highest);
+    const StoredScale& scale = scale_[c];
+    // Measured from a whole zero in integers: a piece's sum of squares, below 2^12 x 2^48, is exact
+    // in 64 bits for up to 24-bit samples; 32-bit samples and the window's 8-bit rest, which is no
+    // whole number, in doubles.
+    const bool exact = kBytes <= 3 && scale.zero == std::floor(scale.zero);
+    const int32_t zero = static_cast<int32_t>(scale.zero);
+    const int32_t lowest = static_cast<int32_t>(scale.lowest);
+    const int32_t highest = static_cast<int32_t>(scale.highest);
     Sums& sums = sums_[c];
     int32_t low = std::numeric_limits<int32_t>::max(), high = std::numeric_limits<int32_t>::min();
     for (int64_t at = 0; at < frames; at += kPieceFrames) {
       const int64_t end = std::min(frames, at + kPieceFrames);
+      int64_t whole = 0, clipped = 0;
       double squares = 0;
-      int64_t clipped = 0;
       for (int64_t i = at; i < end; ++i, p += frameSize) {
         const int32_t sample = ReadSample(p, kBytes);
         low = std::min(low, sample);
         high = std::max(high, sample);
         clipped += (sample == lowest) | (sample == highest);
-        const double d = wholeZero ? static_cast<double>(sample - zero) : sample - scale_[c].zero;
-        squares += d * d;
+        if (exact) {
+          const int64_t d = sample - zero;
+          whole += d * d;
+        } else {
+          const double d = sample - scale.zero;
+          squares += d * d;
+        }
       }
-      sums.squares += squares;
+      sums.squares += squares + static_cast<double>(whole);
       sums.clipped += clipped;
     }
     if (frames > 0) {
-      sums.low = std::min(sums.low, low - scale_[c].zero);
-      sums.high = std::max(sums.high, high - scale_[c].zero);
+      sums.low = std::min(sums.low, low - scale.zero);
+      sums.high = std::max(sums.high, high - scale.zero);
     }
   }
   frames_ += frames;

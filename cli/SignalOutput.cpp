@@ -160,9 +160,12 @@ class AllSinks {
 
 // Writes one block at a time on a thread of its own while the next block renders: one thread for
 // the whole render, as starting a thread per block costs about as much as writing a small one.
+// The meter, if any, measures each block there too, after writing it, so that measuring overlaps
+// the rendering of the next block.
 class BackgroundWriter {
  public:
-  explicit BackgroundWriter(AllSinks& all) : all_(all), thread_([this] { Serve(); }) {}
+  BackgroundWriter(AllSinks& all, LevelMeter* meter)
+      : all_(all), meter_(meter), thread_([this] { Serve(); }) {}
   // Finishes the block in hand first: its memory is the caller's.
   ~BackgroundWriter() {
     {
@@ -205,6 +208,7 @@ class BackgroundWriter {
       std::exception_ptr failure;
       try {
         written = all_.Write(block);
+        if (meter_) meter_->Add(block);
       } catch (...) {
         failure = std::current_exception();
       }
@@ -217,6 +221,7 @@ class BackgroundWriter {
   }
 
   AllSinks& all_;
+  LevelMeter* meter_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::span<const uint8_t> block_;
@@ -268,7 +273,7 @@ int RenderToSinks(const TestSignal& testSignal, std::vector<std::unique_ptr<Outp
       // Each block is written while the next one renders.
       bool going = all.Write(WaveHeader(testSignal.format));
       {
-        BackgroundWriter writer(all);
+        BackgroundWriter writer(all, meter);
         for (int64_t done = 0, i = 0; going && done < testSignal.format.frames; ++i) {
           const int64_t n = std::min(BlockFrames(i, frameSize), testSignal.format.frames - done);
           const std::span<const uint8_t> block(blocks[i % 2].get(),
@@ -277,8 +282,6 @@ int RenderToSinks(const TestSignal& testSignal, std::vector<std::unique_ptr<Outp
           going = writer.Wait();
           if (!going) break;
           writer.Start(block);
-          // Measured while the writer writes it: the meter only reads the block.
-          if (meter) meter->Add(block);
           done += n;
           progress.Update(done);
         }

@@ -7,7 +7,7 @@ each process's peak memory. The programs run alternately, the order swapped ever
 busy, shared machine weighs on both alike; the table gives medians and their ratios.
 
     bench/signal/long_renders.py [--render build/release/cli/sorvel-render] [--rounds 3]
-                                 [--seconds 600]
+                                 [--seconds 600] [--only TEXT ...]
 
 To add a signal, add a row to SIGNALS: its name, sorvel-render's options (the format is added) and
 sox's synth arguments after the duration, or None where sox has no such signal.
@@ -71,12 +71,17 @@ def main():
     parser.add_argument("--render", default=os.path.join(ROOT, "build/release/cli/sorvel-render"))
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--seconds", default="600")
+    parser.add_argument("--only", action="append", default=[],
+                        help="signals whose name contains this text (repeatable; pink noise, the "
+                             "yardstick, always runs)")
     args = parser.parse_args()
+    signals = [row for row in SIGNALS if not args.only or row[0] == YARDSTICK
+               or any(text in row[0] for text in args.only)]
     fmt = ["--rate", RATE, "--bits", "24", "--channels", "2", "--seconds", args.seconds,
            "--quiet", "-o", "/dev/null"]
     sox_fmt = ["-r", RATE, "-b", "24", "-c", "2", "-t", "wav", "/dev/null", "synth", args.seconds]
     results = {}
-    for name, options, synth in SIGNALS:
+    for name, options, synth in signals:
         commands = {"ours": [args.render, *options, *fmt]}
         if synth:
             commands["sox"] = ["sox", "-n", *sox_fmt, *synth]
@@ -96,7 +101,7 @@ def main():
           f"rounds; sorvel-render: {args.render}\n")
     print("| signal | sorvel-render | peak memory | sox | ratio to sox | ratio to pink noise |")
     print("|---|---:|---:|---:|---:|---:|")
-    for name, _, synth in SIGNALS:
+    for name, _, synth in signals:
         medians, memory = results[name]
         ours = medians["ours"]
         sox = f"{medians['sox']:.2f} s" if synth else "none"
