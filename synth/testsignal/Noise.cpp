@@ -55,7 +55,23 @@ inline double SymmetricUniform(uint64_t v) {
   for (int64_t k = 0; k < n; ++k) out[k] = SymmetricUniform(Value(key, first + k)) * kWhiteScale;
 }
 
+// The dither of frames first .. first + n - 1, one loop per vector unit like WhiteNoise: both
+// 32-bit halves convert to doubles exactly and their difference, of two multiples of 2^-32 below
+// 1, is exact too, so every unit gives TpdfDither's bits.
+[[gnu::always_inline]] inline void Dither(uint64_t key, int64_t first, int64_t n, double* out) {
+  for (int64_t k = 0; k < n; ++k) {
+    const uint64_t v = Value(key, first + k);
+    out[k] =
+        static_cast<double>(v >> 32) * 0x1p-32 - static_cast<double>(v & 0xFFFFFFFFu) * 0x1p-32;
+  }
+}
+
 }  // namespace
+
+void TpdfDitherValues(uint64_t seed, int channel, int64_t first, int64_t n, double* out,
+                      SimdLevel simd) {
+  RunAt<Dither>(simd, Key(seed, kDitherStream, channel), first, n, out);
+}
 
 void WhiteNoiseValues(uint64_t seed, int channel, int64_t first, int64_t n, double* out,
                       SimdLevel simd) {

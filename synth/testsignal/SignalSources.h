@@ -75,4 +75,8 @@ long double FadeGain(int64_t i, int64_t frames, int64_t fadeFrames);
 // (32-bit fractions), independent of the noise of the same seed.
 double TpdfDither(uint64_t seed, int channel, int64_t i);
 
+// TpdfDither of frames first .. first + n - 1, on `simd`'s vector unit; the same bits.
+void TpdfDitherValues(uint64_t seed, int channel, int64_t first, int64_t n, double* out,
+                      SimdLevel simd = BestSimdLevel());
+
 }  // namespace sorvel

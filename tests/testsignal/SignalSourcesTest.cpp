@@ -257,6 +257,17 @@ TEST(TpdfDither, TriangularOverMinusOneToOne) {
   EXPECT_NE(TpdfDither(3, 0, 10), TpdfDither(3, 1, 10));
   EXPECT_NE(TpdfDither(3, 0, 10), TpdfDither(4, 0, 10));
   EXPECT_EQ(TpdfDither(3, 0, 10), TpdfDither(3, 0, 10));
+  // In blocks, on every vector unit, the same bits as frame by frame.
+  for (SimdLevel level : {SimdLevel::kSse2, SimdLevel::kAvx2, SimdLevel::kAvx512}) {
+    if (!SimdLevelSupported(level)) continue;
+    std::vector<double> block(1000);
+    TpdfDitherValues(3, 1, 123456789, 1000, block.data(), level);
+    for (int64_t j = 0; j < 1000; ++j) {
+      ASSERT_EQ(std::bit_cast<uint64_t>(block[j]),
+                std::bit_cast<uint64_t>(TpdfDither(3, 1, 123456789 + j)))
+          << SimdLevelName(level) << " frame " << j;
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -34,10 +34,11 @@ namespace {
 }
 
 // values[j] = values[j] x ratio + the dither of frame first + j, in double.
-void AddDither(const ChannelPlan& plan, int64_t first, int32_t n, double* values, double ratio) {
-  for (int32_t j = 0; j < n; ++j) {
-    values[j] = values[j] * ratio + TpdfDither(plan.seed(), plan.channel(), first + j);
-  }
+void AddDither(const ChannelPlan& plan, SimdLevel simd, int64_t first, int32_t n, double* values,
+               double ratio) {
+  double dither[kMaxChunkFrames];
+  TpdfDitherValues(plan.seed(), plan.channel(), first, n, dither, simd);
+  for (int32_t j = 0; j < n; ++j) values[j] = values[j] * ratio + dither[j];
 }
 
 // Moves the decided samples by the rule's bias (the 8-bit midpoint), leaving the undecided ones
@@ -119,7 +120,7 @@ void FastChannel::DecideValues(int64_t first, int32_t n, double* values, double 
   if (!plan_.dither()) {
     return RunAt<ScaledIntegers>(simd_, values, n, ratio, margin, lowest, highest, samples);
   }
-  AddDither(plan_, first, n, values, ratio);
+  AddDither(plan_, simd_, first, n, values, ratio);
   for (int32_t j = 0; j < n; ++j) samples[j] = DecideInteger(values[j], margin, lowest, highest);
 }
 
@@ -140,7 +141,7 @@ void FastChannel::UnbiasedSourceSamples(int64_t first, int32_t n, const double* 
   // Dithered integers.
   double margins[kMaxChunkFrames];
   for (int32_t j = 0; j < n; ++j) margins[j] = SourceMargin(values[j], true);
-  AddDither(plan_, first, n, values, 1.0);
+  AddDither(plan_, simd_, first, n, values, 1.0);
   for (int32_t j = 0; j < n; ++j) {
     samples[j] = DecideInteger(values[j], margins[j], lowest, highest);
   }
