@@ -3,11 +3,13 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <type_traits>
 #include <variant>
 
 #include "cli/PlainNumbers.h"
 #include "cli/SignalOptions.h"
+#include "panel/NumberText.h"
 
 namespace sorvel {
 namespace {
@@ -43,8 +45,9 @@ void AddChannelOptions(CLI::App& app, ChannelOptions& channel, const std::string
       "a sweep's end, Hz or a note name (sweeps only), e.g. --end-freq-" + side + " 20000");
   app.add_option(
       "--level-" + side, channel.level,
-      "level in dB: peak for tones and sweeps, AES17 RMS for noise (-10), e.g. --level-" + side +
-          " -18");
+      "level in dB: peak for tones and sweeps, AES17 RMS for noise (-10); with --full-scale-volts "
+      "also dBu, dBV or Vrms, e.g. --level-" +
+          side + " -18, --level-" + side + " 4dBu");
   app.add_option(
       "--wave-" + side, channel.wave,
       "sine | triangle | sawtooth | rectangle | exp-sweep | lin-sweep | sync-sweep | "
@@ -110,7 +113,10 @@ const Option kSignalOptions[] = {
      "e.g. --seed 7"},
     {"--preset", &RenderOptions::preset,
      "ebu (1 kHz, -18 dBFS) | smpte (1 kHz, -20 dBFS) | pink (pink noise, -20 dBFS RMS) | sweep "
-     "(20 Hz-20 kHz exponential, -6 dBFS, 10 ms fades) | cea-2010 (CEA-2010 tone bursts: 6.5 "
+     "(20 Hz-20 kHz exponential, -6 dBFS, 10 ms fades) | smpte-imd (60 Hz + 7 kHz 4:1, SMPTE "
+     "RP 120) | din-imd (250 Hz + 8 kHz 4:1, DIN 45403) | ccif (19 + 20 kHz 1:1, IEC 60268-3 "
+     "twin tone) | jtest (J-test jitter pattern, J. Dunn, AES preprint 3361) | polarity (200 Hz "
+     "plus its second harmonic in phase) | cea-2010 (CEA-2010 tone bursts: 6.5 "
      "Hann-shaped cycles each second at the third-octave centre nearest --freq-l, 20-200 Hz, 63 "
      "unless given, 0 dBFS peak); sets waves, frequencies, levels, harmonics and fade, e.g. "
      "--preset ebu"},
@@ -131,6 +137,15 @@ const Option kSignalOptions[] = {
     {"--phases", &RenderOptions::phases,
      "newman | random: a multitone's phases, Newman's low-crest ones or the seed's (newman), e.g. "
      "--phases random"},
+    {"--levels", &RenderOptions::levels,
+     "print each channel's measured peak (dBFS), RMS (dB, AES17), crest factor and clipped share "
+     "on standard error, e.g. --levels"},
+    {"--full-scale-volts", &RenderOptions::fullScaleVolts,
+     "the RMS voltage a full-scale sine gives at the output; lets levels be given in dBu, dBV or "
+     "Vrms, e.g. --full-scale-volts 1.228 --level-l 4dBu"},
+    {"--info", &RenderOptions::info,
+     "write a JSON record of the render (version, every option as resolved, measured levels), "
+     "e.g. --info render.json"},
 };
 
 void AddOption(CLI::App& app, RenderOptions& o, const Option& option) {
@@ -154,6 +169,40 @@ void AddOptions(CLI::App& app, RenderOptions& o) {
   for (const Option& option : kSignalOptions) AddOption(app, o, option);
 }
 
+// The parser's own complaint as one line that starts with the option it is about, like every
+// other refusal: scripts read the first word, people the rest.
+std::string ParseErrorLine(const CLI::ParseError& error) {
+  std::string text = error.what();
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  const size_t colon = text.find(": ");
+  const std::string option = colon == std::string::npos ? "" : text.substr(0, colon);
+  if (dynamic_cast<const CLI::ExtrasError*>(&error) && colon != std::string::npos) {
+    const std::string extra = text.substr(colon + 2);
+    if (extra.starts_with("-")) return extra + ": not an option of sorvel-render (see --help)";
+    return extra + ": a value without an option before it (see --help)";
+  }
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) && !option.empty()) {
+    if (text.find("At Most") != std::string::npos) return option + ": given more than once";
+    if (text.find("missing") != std::string::npos) return option + ": needs a value";
+  }
+  return text + " (see --help)";
+}
+
+// The window's own formats render tones above half the rate as it does, aliased; say so.
+std::vector<std::string> WindowWarnings(const RenderOptions& o) {
+  std::vector<std::string> warnings;
+  const long double half = o.rate == "44100" ? 22050 : 11025;
+  for (int c = 0; c < (o.channels == "2" ? 2 : 1); ++c) {
+    const std::string option = c == kLeft ? "--freq-l" : "--freq-r";
+    const auto hz = ReadNumber(o.channel[c].freq, '.');
+    if (hz && *hz > half) {
+      warnings.push_back(option + ": " + o.channel[c].freq + " Hz is above half the rate (" +
+                         (o.rate == "44100" ? "22050" : "11025") + " Hz) and aliases");
+    }
+  }
+  return warnings;
+}
+
 }  // namespace
 
 Command ParseCommandLine(int argc, const char* const* argv) {
@@ -174,9 +223,7 @@ Command ParseCommandLine(int argc, const char* const* argv) {
     command.text = std::string(version.what()) + "\n";
     return command;
   } catch (const CLI::ParseError& error) {
-    command.text = std::string("sorvel-render: ") + error.what() +
-                   "\nUsage: sorvel-render [OPTIONS] (-o FILE | --play)\n"
-                   "Run sorvel-render --help for more information.\n";
+    command.text = "sorvel-render: " + OneLine(ParseErrorLine(error)) + "\n";
     return command;
   }
   MakeNumbersPlain(o);
@@ -187,11 +234,12 @@ Command ParseCommandLine(int argc, const char* const* argv) {
   }
   if (StaysInWindowGrammar(o)) {
     command.kind = CommandKind::kWindow;
+    command.warnings = WindowWarnings(o);
     return command;
   }
-  auto testSignal = BuildTestSignal(o);
+  auto testSignal = BuildTestSignal(o, &command.warnings);
   if (auto* refusal = std::get_if<std::string>(&testSignal)) {
-    command.text = "sorvel-render: " + *refusal + "\n";
+    command.text = "sorvel-render: " + OneLine(*refusal) + "\n";
     return command;
   }
   command.kind = CommandKind::kSignal;

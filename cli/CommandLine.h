@@ -4,6 +4,7 @@
 // refused. Parsing writes nothing and prints nothing, so the fuzzer and the tests drive it whole.
 
 #include <string>
+#include <vector>
 
 #include "cli/RenderOptions.h"
 #include "synth/testsignal/TestSignal.h"
@@ -22,6 +23,7 @@ struct Command {
   std::string text;
   RenderOptions options;  // as given (output, --play and --quiet for every kind that renders)
   TestSignal testSignal;  // kSignal
+  std::vector<std::string> warnings;  // kWindow, kSignal: one line each, for standard error
 };
 
 // Parses argv (argv[0] the program) and, for the test-signal path, checks every value.

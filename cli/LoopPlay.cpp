@@ -60,7 +60,8 @@ std::optional<std::string> PrepareLoop(TestSignal& testSignal, const RenderOptio
     const std::string what = options.Given("--preset")
                                  ? "--preset " + options.preset
                                  : std::string(WaveOption(c)) + " " + options.channel[c].wave;
-    return "--loop: " + what + " cannot repeat without a step; only tones and signals made periodic by --period loop";
+    return "--loop: " + what +
+           " cannot repeat without a step; only tones and signals made periodic by --period loop";
   }
   const int channels = std::clamp(snapped.format.channels, 1, 2);
   for (int c = 0; c < channels; ++c) {

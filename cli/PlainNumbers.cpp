@@ -13,8 +13,8 @@ void MakePlain(std::string& text) {
 }  // namespace
 
 void MakeNumbersPlain(RenderOptions& o) {
-  for (std::string* text :
-       {&o.channels, &o.bits, &o.rate, &o.seconds, &o.frames, &o.a4, &o.fade, &o.seed}) {
+  for (std::string* text : {&o.channels, &o.bits, &o.rate, &o.seconds, &o.frames, &o.a4, &o.fade,
+                            &o.seed, &o.fullScaleVolts}) {
     MakePlain(*text);
   }
   for (ChannelOptions& channel : o.channel) {

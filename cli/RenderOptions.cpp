@@ -15,9 +15,20 @@ namespace {
 const char* const kSideName[2] = {"l", "r"};
 
 // Options the window has no control for: any of them takes the command to the test-signal path.
-constexpr const char* kSignalOnlyOptions[] = {
-    "--float",  "--frames", "--a4",     "--end-freq-l", "--end-freq-r", "--fade",
-    "--dither", "--seed",   "--preset", "--quiet",      "--loop"};
+constexpr const char* kSignalOnlyOptions[] = {"--float",
+                                              "--frames",
+                                              "--a4",
+                                              "--end-freq-l",
+                                              "--end-freq-r",
+                                              "--fade",
+                                              "--dither",
+                                              "--seed",
+                                              "--preset",
+                                              "--quiet",
+                                              "--loop",
+                                              "--levels",
+                                              "--full-scale-volts",
+                                              "--info"};
 // The same for the options of the measurement signals.
 constexpr const char* kMeasurementOptions[] = {"--pre-silence", "--post-silence",     "--inverse",
                                                "--period",      "--tones-per-octave", "--phases"};
@@ -76,7 +87,19 @@ std::optional<std::string> ApplyChannel(const ChannelOptions& options, Channel c
 
 std::string Complaint(const std::string& option, const std::string& accepts,
                       const std::string& value) {
-  return option + ": accepts " + accepts + ", not \"" + value + "\"";
+  return option + ": accepts " + accepts + ", not \"" + OneLine(value) + "\"";
+}
+
+std::string OneLine(std::string text) {
+  std::string shown;
+  for (char c : text) {
+    if (c == '\n' || c == '\r') {
+      shown += c == '\n' ? "\\n" : "\\r";
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
 }
 
 std::optional<SliderPositions> ParseHarmonics(const std::string& text) {

@@ -45,6 +45,9 @@ struct RenderOptions {
   std::string period;   // frames
   std::string tonesPerOctave = "3";
   std::string phases = "newman";
+  bool levels = false;         // print the measured levels on standard error
+  std::string fullScaleVolts;  // Vrms of a full-scale sine at the output; empty when not given
+  std::string info;            // the JSON record of the render; empty when not given
 
   std::set<std::string> given;  // the long names of the options on the command line ("--rate")
   bool Given(const std::string& name) const { return given.contains(name); }
@@ -65,5 +68,8 @@ std::optional<SliderPositions> ParseHarmonics(const std::string& text);
 // The one-line complaint about an option's value: "--rate: accepts <accepts>, not "<value>"".
 std::string Complaint(const std::string& option, const std::string& accepts,
                       const std::string& value);
+
+// The text with its line breaks shown as \n and \r: a refusal that quotes a value stays one line.
+std::string OneLine(std::string text);
 
 }  // namespace sorvel

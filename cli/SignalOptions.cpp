@@ -2,9 +2,12 @@
 #include "cli/SignalOptions.h"
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <numbers>
 #include <optional>
 #include <span>
 #include <tuple>
@@ -17,6 +20,7 @@
 #include "io/StreamFormat.h"
 #include "panel/NumberText.h"
 #include "panel/ToneSettings.h"
+#include "synth/testsignal/SignalSources.h"
 
 namespace sorvel {
 namespace {
@@ -33,19 +37,34 @@ struct Preset {
   const char* endFreq;
   const char* level;
   const char* fadeMs;
+  uint32_t top = 0;  // Hz of its highest component, which the rate must carry; 0 for noise
+  // The composites: their kind, and kTwoTone's second sine (Hz, amplitude over the first's).
+  SignalKind composite = SignalKind::kTone;
+  double secondFreq = 0, secondWeight = 0;
 };
 constexpr Preset kPresets[] = {
-    {"ebu", "sine", "1000", "", "-18", "0"},
-    {"smpte", "sine", "1000", "", "-20", "0"},
+    {"ebu", "sine", "1000", "", "-18", "0", 1000},
+    {"smpte", "sine", "1000", "", "-20", "0", 1000},
     {"pink", "pink", "440", "", "-20", "0"},
-    {"sweep", "exp-sweep", "20", "20000", "-6", "10"},
+    {"sweep", "exp-sweep", "20", "20000", "-6", "10", 20000},
+    // Intermodulation: SMPTE RP 120 and DIN 45403, a low tone 4 : 1 over a high one; the CCIF
+    // twin tone of IEC 60268-3, 1 : 1.
+    {"smpte-imd", "sine", "60", "", "-6", "0", 7000, SignalKind::kTwoTone, 7000, 0.25},
+    {"din-imd", "sine", "250", "", "-6", "0", 8000, SignalKind::kTwoTone, 8000, 0.25},
+    {"ccif", "sine", "19000", "", "-6", "0", 20000, SignalKind::kTwoTone, 20000, 1},
+    // The jitter test of J. Dunn (AES preprint 3361, 1992): fixed samples, no level of its own.
+    {"jtest", "sine", "0", "", "0", "0", 0, SignalKind::kJTest},
+    // Polarity: 200 Hz with its second harmonic in phase, faded so it starts without a click.
+    {"polarity", "sine", "200", "", "-6", "10", 400, SignalKind::kPolarity},
+    // Tone bursts of CEA-2010 at one third-octave centre from 20 to 200 Hz (63 Hz unless
+    // --freq-l names another).
+    {kBurstPresetName, "tone-burst", "63", "", "0", "0", 200},
 };
+const char* const kPresetNames =
+    "ebu, smpte, pink, sweep, smpte-imd, din-imd, ccif, jtest, polarity or cea-2010";
 constexpr const char* kPresetSets[] = {"--wave-l",      "--wave-r",      "--freq-l",  "--freq-r",
                                        "--end-freq-l",  "--end-freq-r",  "--level-l", "--level-r",
                                        "--harmonics-l", "--harmonics-r", "--fade"};
-constexpr Preset kBurstPreset = {kBurstPresetName, "tone-burst", "63", "", "0", "0"};
-// The sweep preset runs to this frequency, which the rate must carry.
-constexpr uint32_t kSweepPresetTop = 20000;
 
 struct WaveName {
   const char* name;
@@ -76,18 +95,28 @@ bool IsNoise(SignalKind kind) {
   return kind == SignalKind::kWhiteNoise || kind == SignalKind::kPinkNoise;
 }
 
+// A frequency as a warning shows it: the shortest decimal that reads back as the same double.
+std::string DecimalText(double hz) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, hz).ptr;
+  return std::string(text, end);
+}
+
 // Fills in a preset: its signal on both channels, the format's line-up defaults where the user
 // gave none.
-std::optional<Refusal> ApplyPreset(RenderOptions& o) {
-  const Preset* preset = nullptr;
+const Preset* FindPreset(const std::string& name) {
   for (const Preset& candidate : kPresets) {
-    if (o.preset == candidate.name) preset = &candidate;
+    if (name == candidate.name) return &candidate;
   }
-  if (o.preset == kBurstPreset.name) preset = &kBurstPreset;
+  return nullptr;
+}
+
+std::optional<Refusal> ApplyPreset(RenderOptions& o) {
+  const Preset* preset = FindPreset(o.preset);
+  if (!preset) return Complaint("--preset", kPresetNames, o.preset);
   // The bursts take their centre from --freq-l.
-  const bool takesCentre = preset == &kBurstPreset && o.Given("--freq-l");
+  const bool takesCentre = o.preset == kBurstPresetName && o.Given("--freq-l");
   const std::string centre = o.channel[0].freq;
-  if (!preset) return Complaint("--preset", "ebu, smpte, pink, sweep or cea-2010", o.preset);
   for (const char* option : kPresetSets) {
     if (o.Given(option) && !(takesCentre && option == std::string("--freq-l"))) {
       return std::string(option) + ": is set by --preset " + o.preset + "; give one or the other";
@@ -124,6 +153,59 @@ double WindowAmplitude(const std::string& decibels) {
   LevelsFromText(s, decibels, decibels, '.');
   if (const auto shown = LevelText(s.Amp[kLeft], '.')) LevelsFromText(s, *shown, *shown, '.');
   return s.Amp[kLeft];
+}
+
+// The voltage units a level may be given in, and the RMS voltage of their 0.
+struct VoltageUnit {
+  const char* suffix;
+  bool decibels;
+  long double reference;  // Vrms of 0 dB, or 1 for Vrms itself
+};
+constexpr VoltageUnit kVoltageUnits[] = {
+    {"dBu", true, 0.774596669241483377035853079956479922L},  // sqrt(0.6): 1 mW into 600 ohms
+    {"dBV", true, 1.0L},
+    {"Vrms", false, 1.0L},
+};
+
+// A channel's level: dB of full scale as the window reads it, or a voltage against the
+// calibration. A voltage v Vrms gives amp = v / V (V the RMS voltage of a full-scale sine): the
+// peak of a tone or sweep whose sine has the RMS v, or the AES17 RMS of noise equal to v, the same
+// ratio in both conventions since AES17 reads a sine's RMS as its peak.
+std::optional<Refusal> ReadLevel(const std::string& text, const std::string& option,
+                                 const RenderOptions& o, double& amp) {
+  for (const VoltageUnit& unit : kVoltageUnits) {
+    if (!text.ends_with(unit.suffix)) continue;
+    const std::string number = text.substr(0, text.size() - std::strlen(unit.suffix));
+    if (!o.Given("--full-scale-volts")) {
+      return option + ": \"" + text + "\" needs --full-scale-volts, the voltage of full scale";
+    }
+    const auto volts = ReadNumber(o.fullScaleVolts, '.');
+    if (!volts || !(*volts > 0) || !std::isfinite(*volts)) {
+      return Complaint("--full-scale-volts", "a positive number of volts such as 1.228",
+                       o.fullScaleVolts);
+    }
+    const auto value = ReadNumber(number, '.');
+    if (!value || (!unit.decibels && !(*value > 0))) {
+      return Complaint(option,
+                       std::string("a number of ") + unit.suffix +
+                           " such as 4dBu, -10dBV "
+                           "or 1.228Vrms",
+                       text);
+    }
+    const long double rms = unit.decibels ? unit.reference * std::pow(10.0L, *value / 20) : *value;
+    const long double ratio = rms / *volts;
+    if (!(ratio <= 1)) return option + ": \"" + text + "\" is above full scale";
+    amp = static_cast<double>(ratio);
+    return std::nullopt;
+  }
+  if (!ReadNumber(text, '.')) {
+    return Complaint(option,
+                     "a decimal number of dB such as -10 or -3.5, or with "
+                     "--full-scale-volts dBu, dBV or Vrms such as 4dBu",
+                     text);
+  }
+  amp = WindowAmplitude(text);
+  return std::nullopt;
 }
 
 std::optional<Refusal> ReadFormat(const RenderOptions& o, StreamFormat& format) {
@@ -222,12 +304,19 @@ std::optional<Refusal> ReadChannel(const ChannelOptions& options, int c, long do
     const auto freq = ReadFrequency(options.freq, a4);
     if (!freq) return Complaint("--freq" + side, kFrequencyForms, options.freq);
     signal.freq = *freq;
+    // A negative frequency would only invert the wave; whoever types one meant something else.
+    if (signal.freq < 0) return Complaint("--freq" + side, "0 Hz or more", options.freq);
+    // A triangle, sawtooth or rectangle at 0 Hz has no period: it would be a constant offset.
+    if (signal.kind == SignalKind::kTone && signal.wave != wkSin && signal.freq == 0) {
+      return Complaint("--freq" + side, "a frequency above 0 Hz for a shaped wave", options.freq);
+    }
   }
   if (IsSweep(signal.kind)) {
     if (options.endFreq.empty()) return "--end-freq" + side + ": a sweep needs its end frequency";
     const auto end = ReadFrequency(options.endFreq, a4);
     if (!end) return Complaint("--end-freq" + side, kFrequencyForms, options.endFreq);
     signal.endFreq = *end;
+    if (signal.endFreq < 0) return Complaint("--end-freq" + side, "0 Hz or more", options.endFreq);
   } else if (o.Given("--end-freq" + side) && !band) {
     return "--end-freq" + side + ": only a sweep has an end frequency";
   }
@@ -251,10 +340,7 @@ std::optional<Refusal> ReadChannel(const ChannelOptions& options, int c, long do
                      signal.freq > 0 ? options.endFreq : options.freq);
   }
 
-  if (!ReadNumber(options.level, '.')) {
-    return Complaint("--level" + side, "a decimal number of dB such as -10 or -3.5", options.level);
-  }
-  signal.amp = WindowAmplitude(options.level);
+  if (auto refusal = ReadLevel(options.level, "--level" + side, o, signal.amp)) return *refusal;
 
   if (signal.kind != SignalKind::kTone && o.Given("--harmonics" + side)) {
     return "--harmonics" + side + ": only a tone has harmonics";
@@ -276,6 +362,9 @@ std::optional<Refusal> ReadFinish(const RenderOptions& o, TestSignal& testSignal
   if (!fade) {
     return Complaint("--fade", "a decimal number of milliseconds such as 10 or 2.5", o.fade);
   }
+  if (*fade == 0 && ReadNumber(o.fade, '.').value_or(0) > 0) {
+    return "--fade: \"" + o.fade + "\" is less than one frame at " + o.rate + " Hz";
+  }
   if (*fade > static_cast<uint64_t>(testSignal.format.frames) / 2) {
     return "--fade: two fades of " + std::to_string(*fade) + " frames do not fit in " +
            std::to_string(testSignal.format.frames) + " frames";
@@ -295,17 +384,91 @@ std::optional<Refusal> ReadFinish(const RenderOptions& o, TestSignal& testSignal
   return std::nullopt;
 }
 
+// Turns both channels, read as the preset's first sine, into its composite signal.
+std::optional<Refusal> MakeComposite(const Preset& preset, TestSignal& testSignal) {
+  if (preset.composite == SignalKind::kJTest) {
+    // The pattern is its exact samples: anything that moves one of them defeats it.
+    if (testSignal.format.encoding == SampleEncoding::kFloat32) {
+      return Refusal("--float: --preset jtest is a pattern of integer samples; give --bits");
+    }
+    if (testSignal.tpdfDither) {
+      return Refusal("--dither: --preset jtest is exact samples; dither would change them");
+    }
+  }
+  for (ChannelSignal& signal : testSignal.channel) {
+    signal.kind = preset.composite;
+    signal.secondFreq = preset.secondFreq;
+    signal.secondWeight = preset.secondWeight;
+    if (preset.composite == SignalKind::kJTest) signal.amp = 1;
+  }
+  return std::nullopt;
+}
+
+// Frequencies past half the rate alias to others; legal (the window's own formats render them),
+// but rarely meant.
+void WarnAboveHalfRate(const TestSignal& testSignal, int c, std::vector<std::string>& warnings) {
+  const ChannelSignal& signal = testSignal.channel[c];
+  const double half = testSignal.format.rate / 2.0;
+  const std::string side = std::string("-") + kSideName[c];
+  const auto warn = [&](const std::string& option, double hz) {
+    if (hz > half) {
+      warnings.push_back(option + side + ": " + DecimalText(hz) + " Hz is above half the rate (" +
+                         DecimalText(half) + " Hz) and aliases");
+    }
+  };
+  if (IsNoise(signal.kind)) return;
+  warn("--freq", signal.freq);
+  if (IsSweep(signal.kind)) warn("--end-freq", signal.endFreq);
+}
+
+// Checks what needs the whole signal: the phases of sweeps, the warnings.
+std::optional<Refusal> CheckSignal(const RenderOptions& o, const TestSignal& testSignal,
+                                   std::vector<std::string>& warnings) {
+  if (o.Given("--full-scale-volts")) {
+    const auto volts = ReadNumber(o.fullScaleVolts, '.');
+    if (!volts || !(*volts > 0) || !std::isfinite(*volts)) {
+      return Complaint("--full-scale-volts", "a positive number of volts such as 1.228",
+                       o.fullScaleVolts);
+    }
+  }
+  bool anyNote = false;
+  for (int c = 0; c < testSignal.format.channels; ++c) {
+    const ChannelSignal& signal = testSignal.channel[c];
+    const std::string side = std::string("-") + kSideName[c];
+    if (IsSweep(signal.kind) &&
+        !SweepIsComputable(signal, testSignal.format.rate, testSignal.format.frames)) {
+      return "--end-freq" + side + ": the phase of a sweep from " + DecimalText(signal.freq) +
+             " to " + DecimalText(signal.endFreq) + " Hz over this duration cannot be computed";
+    }
+    if (!std::isfinite(signal.freq * 2 * std::numbers::pi / testSignal.format.rate)) {
+      return "--freq" + side + ": the phase of a tone of " + DecimalText(signal.freq) +
+             " Hz cannot be computed";
+    }
+    WarnAboveHalfRate(testSignal, c, warnings);
+    anyNote =
+        anyNote || LooksLikeNoteName(o.channel[c].freq) || LooksLikeNoteName(o.channel[c].endFreq);
+  }
+  if (o.Given("--a4") && !anyNote) {
+    warnings.push_back("--a4: no frequency is given as a note name, so it changes nothing");
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
-std::variant<TestSignal, std::string> BuildTestSignal(const RenderOptions& options) {
+std::variant<TestSignal, std::string> BuildTestSignal(const RenderOptions& options,
+                                                      std::vector<std::string>* warnings) {
   RenderOptions o = options;
   if (o.Given("--preset")) {
     if (auto refusal = ApplyPreset(o)) return *refusal;
   }
   TestSignal testSignal;
   if (auto refusal = ReadFormat(o, testSignal.format)) return *refusal;
-  if (o.preset == "sweep" && static_cast<uint32_t>(testSignal.format.rate) <= 2 * kSweepPresetTop) {
-    return Complaint("--rate", "a rate above 40000 with --preset sweep, which runs to 20 kHz",
+  const Preset* preset = o.Given("--preset") ? FindPreset(o.preset) : nullptr;
+  if (preset && static_cast<uint32_t>(testSignal.format.rate) <= 2 * preset->top) {
+    return Complaint("--rate",
+                     "a rate above " + std::to_string(2 * preset->top) + " with --preset " +
+                         o.preset + ", which reaches " + std::to_string(preset->top) + " Hz",
                      o.rate);
   }
   if (auto refusal = ReadDuration(o, testSignal.format)) return *refusal;
@@ -321,6 +484,12 @@ std::variant<TestSignal, std::string> BuildTestSignal(const RenderOptions& optio
   if (auto refusal = ReadFinish(o, testSignal)) return *refusal;
   if (auto refusal = ReadPeriodic(o, testSignal)) return *refusal;
   if (auto refusal = ReadSilencesAndInverse(o, testSignal)) return *refusal;
+  if (preset && preset->composite != SignalKind::kTone) {
+    if (auto refusal = MakeComposite(*preset, testSignal)) return *refusal;
+  }
+  std::vector<std::string> found;
+  if (auto refusal = CheckSignal(o, testSignal, found)) return *refusal;
+  if (warnings) *warnings = std::move(found);
   return testSignal;
 }
 

@@ -161,9 +161,12 @@ class AllSinks {
 
 // Writes one block at a time on a thread of its own while the next block renders: one thread for
 // the whole render, as starting a thread per block costs about as much as writing a small one.
+// The meter, if any, measures each block there too, after writing it, so that measuring overlaps
+// the rendering of the next block.
 class BackgroundWriter {
  public:
-  explicit BackgroundWriter(AllSinks& all) : all_(all), thread_([this] { Serve(); }) {}
+  BackgroundWriter(AllSinks& all, LevelMeter* meter)
+      : all_(all), meter_(meter), thread_([this] { Serve(); }) {}
   // Finishes the block in hand first: its memory is the caller's.
   ~BackgroundWriter() {
     {
@@ -206,6 +209,7 @@ class BackgroundWriter {
       std::exception_ptr failure;
       try {
         written = all_.Write(block);
+        if (meter_) meter_->Add(block);
       } catch (...) {
         failure = std::current_exception();
       }
@@ -218,6 +222,7 @@ class BackgroundWriter {
   }
 
   AllSinks& all_;
+  LevelMeter* meter_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::span<const uint8_t> block_;
@@ -252,7 +257,7 @@ std::unique_ptr<OutputSink> StartPlayerSink(const std::string& device) {
 }
 
 int RenderToSinks(const TestSignal& testSignal, std::vector<std::unique_ptr<OutputSink>>& sinks,
-                  bool quiet) {
+                  bool quiet, LevelMeter* meter) {
   AllSinks all(sinks);
   bool complete = false;
   int status = 0;
@@ -270,7 +275,7 @@ int RenderToSinks(const TestSignal& testSignal, std::vector<std::unique_ptr<Outp
       // Each block is written while the next one renders.
       bool going = all.Write(WaveHeader(testSignal.format));
       {
-        BackgroundWriter writer(all);
+        BackgroundWriter writer(all, meter);
         for (int64_t done = 0, i = 0; going && done < testSignal.format.frames; ++i) {
           const int64_t n = std::min(BlockFrames(i, frameSize), testSignal.format.frames - done);
           const std::span<const uint8_t> block(blocks[i % 2].get(),

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/LevelMeter.h"
 #include "synth/testsignal/TestSignal.h"
 
 namespace sorvel {
@@ -35,10 +36,11 @@ std::unique_ptr<OutputSink> OpenFileSink(const std::string& path, uint64_t size)
 std::unique_ptr<OutputSink> StartPlayerSink(const std::string& device);
 
 // Renders `testSignal` block by block into every sink, with the WAV header first, showing progress
-// on a terminal unless `quiet`. Returns the exit status: 0, 1 when a file could not be written or
-// the signal could not be rendered, 3 when it could not be played.
+// on a terminal unless `quiet`, measuring every block with `meter` when one is given. Returns the
+// exit status: 0, 1 when a file could not be written or the signal could not be rendered, 3 when it
+// could not be played.
 int RenderToSinks(const TestSignal& testSignal, std::vector<std::unique_ptr<OutputSink>>& sinks,
-                  bool quiet);
+                  bool quiet, LevelMeter* meter = nullptr);
 
 // The most frames a file of this format holds (its RIFF size within 32 bits).
 int64_t MaxFramesInAFile(StreamFormat format);

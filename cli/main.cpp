@@ -14,10 +14,12 @@
 
 #include "cli/BurstOptions.h"
 #include "cli/CommandLine.h"
+#include "cli/LevelMeter.h"
 #include "cli/LoopPlay.h"
 #include "cli/PeriodicOptions.h"
 #include "cli/Player.h"
 #include "cli/RenderOptions.h"
+#include "cli/RenderRecord.h"
 #include "cli/SignalOptions.h"
 #include "cli/SignalOutput.h"
 #include "cli/SweepSilenceOptions.h"
@@ -93,6 +95,38 @@ int WriteInverse(const sorvel::TestSignal& testSignal, const std::string& path) 
   return 0;
 }
 
+bool MayClip(const sorvel::TestSignal& testSignal) {
+  for (int c = 0; c < testSignal.format.channels; ++c) {
+    const sorvel::SignalKind kind = testSignal.channel[c].kind;
+    if (kind == sorvel::SignalKind::kWhiteNoise || kind == sorvel::SignalKind::kPinkNoise ||
+        kind == sorvel::SignalKind::kPeriodicWhite || kind == sorvel::SignalKind::kPeriodicPink ||
+        kind == sorvel::SignalKind::kMultitone) {
+      return true;
+    }
+  }
+  return testSignal.tpdfDither;
+}
+
+// The levels measured on the written samples: a clipping warning, the --levels table and the
+// --info record, as asked.
+int ReportLevels(const sorvel::LevelMeter& meter, const sorvel::TestSignal& testSignal,
+                 const sorvel::RenderOptions& options) {
+  const std::vector<sorvel::ChannelLevels> levels = meter.Levels();
+  if (const std::string clipping = sorvel::ClippingLine(levels); !clipping.empty()) {
+    std::cerr << "sorvel-render: warning: " << clipping << "\n";
+  }
+  if (options.levels) std::cerr << sorvel::LevelTable(levels);
+  if (options.info.empty()) return 0;
+  const std::string record = sorvel::RenderRecord(options, testSignal, levels);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(record.data());
+  if (const int error = sorvel::WriteWholeFile(options.info, {bytes, record.size()}); error != 0) {
+    std::cerr << "sorvel-render: cannot write \"" << options.info << "\": " << std::strerror(error)
+              << "\n";
+    return kWriteError;
+  }
+  return 0;
+}
+
 int RenderSignal(const sorvel::TestSignal& testSignal, const sorvel::RenderOptions& options) {
   // Refused before anything is opened: the header tells whether the file can describe itself.
   const std::vector<uint8_t> header = sorvel::WaveHeader(testSignal.format);
@@ -121,8 +155,18 @@ int RenderSignal(const sorvel::TestSignal& testSignal, const sorvel::RenderOptio
                             sorvel::BurstNotes(testSignal)}) {
     for (const std::string& note : notes) std::cerr << "sorvel-render: " << note << "\n";
   }
-  const int status = sorvel::RenderToSinks(testSignal, sinks, options.quiet);
-  if (status != 0 || options.inverse.empty()) return status;
+  // Measured when asked for, and wherever noise or dither may pass full scale, to say so.
+  std::optional<sorvel::LevelMeter> meter;
+  if (options.levels || !options.info.empty() || MayClip(testSignal)) meter.emplace(testSignal);
+  const int status =
+      sorvel::RenderToSinks(testSignal, sinks, options.quiet, meter ? &*meter : nullptr);
+  if (status != 0) return status;
+  if (meter) {
+    if (const int reported = ReportLevels(*meter, testSignal, options); reported != 0) {
+      return reported;
+    }
+  }
+  if (options.inverse.empty()) return 0;
   return WriteInverse(testSignal, options.inverse);
 }
 
@@ -161,6 +205,9 @@ int main(int argc, char** argv) {
     std::cerr
         << "sorvel-render: -o FILE is required (- for standard output) unless --play is given\n";
     return kUsageError;
+  }
+  for (const std::string& warning : command.warnings) {
+    std::cerr << "sorvel-render: warning: " << warning << "\n";
   }
   sorvel::TestSignal testSignal = command.testSignal;
   std::string notes;

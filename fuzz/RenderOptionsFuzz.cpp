@@ -43,6 +43,9 @@ void CheckTestSignal(const TestSignal& testSignal) {
       Require(c.freq > 0 && c.endFreq > 0 && c.freq != c.endFreq);
     }
     if (!IsSweep(c.kind)) Require(c.endFreq == 0);
+    Require(c.freq >= 0);
+    if (c.kind == SignalKind::kTwoTone) Require(c.secondFreq > 0 && c.secondWeight > 0);
+    if (c.kind == SignalKind::kJTest) Require(f.encoding != SampleEncoding::kFloat32 && c.amp == 1);
     double sum = 0;
     for (double weight : c.harm) {
       Require(weight >= 0 && weight <= 1);
@@ -92,8 +95,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Command command = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
   switch (command.kind) {
     case CommandKind::kRefused:
+      // One line that names the option it refuses.
       Require(command.text.rfind("sorvel-render: ", 0) == 0);
       Require(command.text.back() == '\n');
+      Require(command.text.find('\n') == command.text.size() - 1);
       break;
     case CommandKind::kDone:
       Require(!command.text.empty());
@@ -103,6 +108,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     case CommandKind::kSignal:
       CheckTestSignal(command.testSignal);
+      for (const std::string& warning : command.warnings) {
+        Require(!warning.empty() && warning.find('\n') == std::string::npos);
+      }
       break;
   }
   return 0;

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Fuzzes the test-signal mode's block renderer against its one-sample-at-a-time reference: any
 // rate, encoding and channel count, tones of every waveform at frequencies of every magnitude,
-// sweeps (synchronized ones too), noise, periodic signals, tone bursts, silence around them, fades
-// and dither, at frames from the start, around the kernels' limit of 2^21 frames and far beyond, in
-// blocks of any size, on any vector unit. Streams are cut to a few dozen frames so that each run
-// stays fast.
+// sweeps (synchronized ones too), noise, periodic signals, tone bursts, the composites, silence
+// around them, fades and dither, at frames from the start, around the kernels' limit of 2^21 frames
+// and far beyond, in blocks of any size, on any vector unit. Streams are cut to a few dozen frames
+// so that each run stays fast.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -66,6 +66,38 @@ ChannelSignal Channel(FuzzedDataProvider& input, int32_t rate) {
   if (sum == 0) s.harm[0] = sum = 1;
   for (double& w : s.harm) w /= sum;
   return s;
+}
+
+// Frames first .. first + n - 1 rendered in two blocks split at `split` are the reference's.
+void RequireFastMatches(const TestSignal& testSignal, const std::vector<uint8_t>& reference,
+                        int64_t first, int64_t n, int64_t split,
+                        const SignalRenderOptions& options) {
+  SignalRenderer renderer(testSignal, options);
+  renderer.SkipTo(first);
+  std::vector<uint8_t> fast(static_cast<size_t>(n) * renderer.FrameSize());
+  renderer.Next(split, std::span(fast).first(static_cast<size_t>(split) * renderer.FrameSize()));
+  renderer.Next(n - split,
+                std::span(fast).subspan(static_cast<size_t>(split) * renderer.FrameSize()));
+  Require(renderer.FramesDone() == first + n);
+  Require(fast == reference);
+}
+
+// A composite channel as the presets make them (1: two tones, 2: polarity, 3: the jitter
+// pattern) at frequencies within half the rate; the jitter pattern only for integer samples.
+void MakeComposite(FuzzedDataProvider& input, int composite, TestSignal& testSignal,
+                   ChannelSignal& c) {
+  const double half = 0.5 * testSignal.format.rate;
+  c.freq = input.ConsumeFloatingPointInRange(1.0, half);
+  if (composite == 1) {
+    c.kind = SignalKind::kTwoTone;
+    c.secondFreq = input.ConsumeFloatingPointInRange(1.0, half);
+    c.secondWeight = input.ConsumeFloatingPointInRange(0.0, 4.0);
+  } else if (composite == 2) {
+    c.kind = SignalKind::kPolarity;
+  } else if (testSignal.format.encoding != SampleEncoding::kFloat32) {
+    c.kind = SignalKind::kJTest;
+    c.amp = 1;
+  }
 }
 
 }  // namespace
@@ -146,14 +178,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     c.freq = input.ConsumeFloatingPointInRange(6.5, 0.5 * testSignal.format.rate);
   }
 
-  const std::vector<uint8_t> reference = RenderSignalReference(testSignal, first, n);
-  SignalRenderer renderer(testSignal, {simd, threads});
-  renderer.SkipTo(first);
-  std::vector<uint8_t> fast(static_cast<size_t>(n) * renderer.FrameSize());
-  renderer.Next(split, std::span(fast).first(static_cast<size_t>(split) * renderer.FrameSize()));
-  renderer.Next(n - split,
-                std::span(fast).subspan(static_cast<size_t>(split) * renderer.FrameSize()));
-  Require(renderer.FramesDone() == first + n);
-  Require(fast == reference);
+  RequireFastMatches(testSignal, RenderSignalReference(testSignal, first, n), first, n, split,
+                     {simd, threads});
+  // The composites, read after everything else so that the corpus's inputs keep what they test:
+  // the same frames again with both channels made a composite of their frequencies.
+  const int composite = input.ConsumeIntegralInRange(0, 3);
+  if (composite == 0) return 0;
+  for (ChannelSignal& c : testSignal.channel) MakeComposite(input, composite, testSignal, c);
+  RequireFastMatches(testSignal, RenderSignalReference(testSignal, first, n), first, n, split,
+                     {simd, threads});
   return 0;
 }

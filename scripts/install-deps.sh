@@ -21,7 +21,7 @@
 set -euo pipefail
 
 declare -A GROUP=(
-  [build]="cmake g++ make pkg-config qt6-base-dev libpulse-dev libcli11-dev libfftw3-dev"
+  [build]="cmake g++ make pkg-config qt6-base-dev libpulse-dev libcli11-dev libfftw3-dev nlohmann-json3-dev"
   [run]="qt6-translations-l10n fonts-ipafont-gothic fonts-liberation2 libpulse0"
   # Frameworks and the clang build; PulseAudio, and PipeWire with its session manager, its pulse
   # server and a session bus; the stream-restore database reader; a virtual display, a window

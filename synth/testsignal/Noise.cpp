@@ -55,7 +55,23 @@ inline double SymmetricUniform(uint64_t v) {
   for (int64_t k = 0; k < n; ++k) out[k] = SymmetricUniform(Value(key, first + k)) * kWhiteScale;
 }
 
+// The dither of frames first .. first + n - 1, one loop per vector unit like WhiteNoise: both
+// 32-bit halves convert to doubles exactly and their difference, of two multiples of 2^-32 below
+// 1, is exact too, so every unit gives TpdfDither's bits.
+[[gnu::always_inline]] inline void Dither(uint64_t key, int64_t first, int64_t n, double* out) {
+  for (int64_t k = 0; k < n; ++k) {
+    const uint64_t v = Value(key, first + k);
+    out[k] =
+        static_cast<double>(v >> 32) * 0x1p-32 - static_cast<double>(v & 0xFFFFFFFFu) * 0x1p-32;
+  }
+}
+
 }  // namespace
+
+void TpdfDitherValues(uint64_t seed, int channel, int64_t first, int64_t n, double* out,
+                      SimdLevel simd) {
+  RunAt<Dither>(simd, Key(seed, kDitherStream, channel), first, n, out);
+}
 
 void WhiteNoiseValues(uint64_t seed, int channel, int64_t first, int64_t n, double* out,
                       SimdLevel simd) {
@@ -72,19 +88,32 @@ double TpdfDither(uint64_t seed, int channel, int64_t i) {
 }
 
 // Pink noise. The filter is a staircase of real poles and zeros two octaves apart (poles at
-// 4 x 4^k Hz, each zero one octave above its pole, up to the rate), which falls by 3 dB per octave
+// 8 x 4^k Hz, each zero one octave above its pole, up to the rate), which falls by 3 dB per octave
 // on average, mapped to z by z = e^(-2 pi f / rate). The mapping loses the slope near the Nyquist
 // frequency; one more pole-zero pair on the negative axis (pole -0.255, zero -0.34, chosen by a
-// search over rates from 8000 to 384000) bends it back. Designed and checked over the rates
-// 8000..384000: within +-0.075 dB of -3.01 dB per octave from 20 Hz to 0.45 x rate, with 7 to 10
-// sections (poles one octave apart gain about 0.01 dB for twice the work). It runs in parallel
+// search over rates from 8000 to 384000) bends it back. Below the band it is limited: a
+// second-order high-pass of two real poles at 6 and 9 Hz with both zeros at DC, and a shelf (pole
+// 10 Hz, zero 16 Hz) that lifts back what the high-pass takes from the lowest octave, chosen by a
+// search with the staircase. The power below 20 Hz was 39% of the power in the band; it is now
+// 13% (17% at 8000 Hz). Designed and checked over the rates 8000..384000: the power
+// per octave from 20 Hz to min(20 kHz, 0.45 x rate) within +-0.07 dB of its mean, with 9 to 12
+// sections. It runs in parallel
 // form (partial fractions): the interleaved poles and zeros make every residue positive and small,
 // so the form loses nothing, and the sections are independent of each other, so they run side by
 // side.
 namespace {
 
 constexpr long double kPiL = 3.14159265358979323846264338327950288L;
-constexpr long double kLowestPoleHz = 4;
+constexpr long double kLowestPoleHz = 8;
+constexpr long double kHighPassHz[] = {6, 9};
+constexpr long double kShelfPoleHz = 10;
+constexpr long double kShelfZeroHz = 16;
+// The band the level is stated in: from 20 Hz to 20 kHz, or to 0.45 x rate where that is lower.
+constexpr long double kBandLowHz = 20;
+constexpr long double kBandHighHz = 20000;
+constexpr long double kBandTopOfRate = 0.45L;
+// Points of the integral of the filter's power over the band, evenly spaced in log frequency.
+constexpr int kBandPoints = 4096;
 constexpr long double kPoleSpacing = 4;
 constexpr long double kNyquistPole = -0.255L;
 constexpr long double kNyquistZero = -0.34L;
@@ -94,6 +123,35 @@ struct PinkDesign {
   long double direct = 0;
 };
 
+// |H(f)|^2 = prod |1 - z_j w|^2 / |1 - p_j w|^2, w = e^(-i 2 pi f / rate), |1 - a w|^2 =
+// 1 - 2 a cos + a^2 for real a.
+long double PowerGain(const std::vector<long double>& poles, const std::vector<long double>& zeros,
+                      long double f, int32_t rate) {
+  const long double c = std::cos(2 * kPiL * f / rate);
+  long double gain = 1;
+  for (size_t j = 0; j < poles.size(); ++j) {
+    gain *=
+        (1 - 2 * zeros[j] * c + zeros[j] * zeros[j]) / (1 - 2 * poles[j] * c + poles[j] * poles[j]);
+  }
+  return gain;
+}
+
+// (2 / rate) x the integral of |H|^2 over the band, by Simpson's rule in log frequency
+// (df = f d ln f), whose smooth integrand it integrates to far below 0.001 dB.
+long double BandPower(const std::vector<long double>& poles, const std::vector<long double>& zeros,
+                      int32_t rate) {
+  const long double low = std::log(kBandLowHz);
+  const long double high = std::log(std::min(kBandHighHz, kBandTopOfRate * rate));
+  const long double step = (high - low) / kBandPoints;
+  long double sum = 0;
+  for (int k = 0; k <= kBandPoints; ++k) {
+    const long double f = std::exp(low + k * step);
+    const long double weight = k == 0 || k == kBandPoints ? 1 : (k % 2 == 1 ? 4 : 2);
+    sum += weight * PowerGain(poles, zeros, f, rate) * f;
+  }
+  return sum * step / 3 * 2 / rate;
+}
+
 PinkDesign DesignPink(int32_t rate) {
   std::vector<long double> poles, zeros;
   for (long double f = kLowestPoleHz; f < rate; f *= kPoleSpacing) {
@@ -102,6 +160,12 @@ PinkDesign DesignPink(int32_t rate) {
   }
   poles.push_back(kNyquistPole);
   zeros.push_back(kNyquistZero);
+  for (long double f : kHighPassHz) {
+    poles.push_back(std::exp(-2 * kPiL * f / rate));
+    zeros.push_back(1);
+  }
+  poles.push_back(std::exp(-2 * kPiL * kShelfPoleHz / rate));
+  zeros.push_back(std::exp(-2 * kPiL * kShelfZeroHz / rate));
 
   // H(w) = prod (1 - z_j w) / (1 - p_j w) = direct + sum r_k / (1 - p_k w), w = 1/z.
   PinkDesign d;
@@ -117,26 +181,17 @@ PinkDesign DesignPink(int32_t rate) {
     d.residues.push_back(r);
   }
 
-  // The impulse response h[0] = direct + sum r_k, h[n] = sum r_k p_k^n, has the energy
-  // h[0]^2 + sum_jk r_j r_k p_j p_k / (1 - p_j p_k); dividing by its root makes the output's mean
-  // square that of the input.
-  long double h0 = d.direct;
-  for (long double r : d.residues) h0 += r;
-  long double energy = h0 * h0;
-  for (size_t j = 0; j < poles.size(); ++j) {
-    for (size_t k = 0; k < poles.size(); ++k) {
-      const long double pp = poles[j] * poles[k];
-      energy += d.residues[j] * d.residues[k] * pp / (1 - pp);
-    }
-  }
-  const long double gain = 1 / std::sqrt(energy);
+  // The level holds in the band: dividing by the root of the filter's mean power gain over the
+  // band, (2 / rate) x the integral of |H|^2 over it, gives the output's power in the band that of
+  // the input's over all frequencies, the mean square of a full-scale sine.
+  const long double gain = 1 / std::sqrt(BandPower(poles, zeros, rate));
   d.direct *= gain;
   for (long double& r : d.residues) r *= gain;
   return d;
 }
 
 // Frames of noise run through the filter before frame 0, so that the noise is steady from its
-// first frame: a quarter of a second is over six time constants of the lowest pole.
+// first frame: a quarter of a second is over nine time constants of the lowest pole (6 Hz).
 int64_t WarmUpFrames(int32_t rate) {
   return rate / 4;
 }

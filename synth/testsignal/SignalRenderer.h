@@ -13,14 +13,16 @@
 //   1. the signal's value at the encoding's scale: tones by the reference arithmetic of
 //      ScaledReferenceValue (m = k x i as an int64); sweeps and noise give F per frame, encoded
 //      as ScaledShapedValue does (F, + 1 for 8-bit, times unit x amp);
-//   2. inside a fade, rest + (value - rest) x FadeGain for 8-bit, whose rest is the tone's own
-//      (unit x amp x the sum of the harmonic weights for sines, unit x amp otherwise), and
-//      value x FadeGain for the other encodings, which rest at 0;
+//   2. inside a fade, rest + (value - rest) x FadeGain for the window's 8-bit tones, whose rest is
+//      the tone's own (unit x amp x the sum of the harmonic weights for sines, unit x amp
+//      otherwise), and value x FadeGain for everything else, which rests at 0;
 //   3. with TPDF dither (integer encodings only), + TpdfDither in LSB;
 //   4. integer encodings: rounded to the nearest integer, ties to even, then kept within
-//      -(2^(b-1) - 1) .. 2^(b-1) - 1 (8-bit: 0..254); float: rounded once to binary32, then kept
-//      within -1 .. 1 (noise passes full scale; a value that is not a number, which finite
-//      settings never give, is stored as 0).
+//      -(2^(b-1) - 1) .. 2^(b-1) - 1 (8-bit: 0..254 for tones at 22050 or 44100 Hz, as the
+//      window stores them; every other 8-bit channel has no offset in step 1 and is kept within
+//      -128 .. 127, then stored plus 128, so that it sits on the unsigned midpoint); float: rounded
+//      once to binary32, then kept within -1 .. 1 (noise passes full scale; a value that is not a
+//      number, which finite settings never give, is stored as 0).
 // Samples are stored little-endian, channels interleaved; 8-bit unsigned, the others signed.
 
 #include <cstddef>
@@ -67,6 +69,18 @@ class SignalRenderer {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+// How the stored samples of one channel read back as the signal's values: (sample - zero) / unit,
+// sample the integer (8-bit as unsigned) or the float; lowest and highest are the samples the
+// clamping to full scale stores.
+struct StoredScale {
+  double zero = 0;  // 128 for 8-bit on the midpoint, the tone's rest for the window's 8-bit tones
+  double unit = 1;  // the sample of a full-scale sine's peak above zero
+  double lowest = -1, highest = 1;
+  bool isFloat = false;
+  int bytes = 4;
+};
+StoredScale StoredScaleOf(const TestSignal& testSignal, int channel);
 
 // Every data byte of a test signal, built one frame and one sample at a time by the reference
 // arithmetic: the judge of SignalRenderer in tests. Slow; for short streams.

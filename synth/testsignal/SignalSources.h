@@ -34,6 +34,18 @@ std::vector<double> ToneBurstShape(const ChannelSignal& signal, int32_t rate);
 void ToneBurstValues(const std::vector<double>& shape, int64_t slot, int64_t first, int64_t n,
                      double* out);
 
+// Whether every frame of a sweep channel has a phase: false when the phase or its growth per frame
+// passes the range of a double (frequencies near the largest numbers), whose frames would be no
+// number at all.
+bool SweepIsComputable(const ChannelSignal& signal, int32_t rate, int64_t frames);
+
+// F of a composite channel (kTwoTone, kPolarity, kJTest) for frames first .. first + n - 1 of a
+// stream at `rate` whose samples are `bits` wide (the jitter pattern is defined in samples), each
+// a function of its frame alone; the formulas are in Composite.cpp. F stays within [-1, 1]: the
+// level of a composite is the peak of the sum. `simd` as for SweepValues.
+void CompositeValues(const ChannelSignal& signal, int32_t rate, int bits, int64_t first, int64_t n,
+                     double* out, SimdLevel simd = BestSimdLevel());
+
 // F of white noise for frames first .. first + n - 1 of channel `channel`: uniform on
 // (-sqrt(3/2), sqrt(3/2)), whose RMS is that of a full-scale sine; any block can be computed on its
 // own. `simd` as for SweepValues.
@@ -41,9 +53,9 @@ void WhiteNoiseValues(uint64_t seed, int channel, int64_t first, int64_t n, doub
                       SimdLevel simd = BestSimdLevel());
 
 // Pink noise: the channel's white noise through a filter designed for the rate (-3.01 dB per
-// octave from 20 Hz to 0.45 x rate), scaled to the same RMS as the white noise, steady from frame
-// 0. Sequential: Next continues where the previous call ended. `simd` picks the filter's vector
-// unit, as for SweepValues.
+// octave from 20 Hz to 0.45 x rate, high-passed below 20 Hz), scaled so that its RMS from 20 Hz
+// to min(20 kHz, 0.45 x rate) is the white noise's, steady from frame 0. Sequential: Next continues
+// where the previous call ended. `simd` picks the filter's vector unit, as for SweepValues.
 class PinkNoise {
  public:
   PinkNoise(int32_t rate, uint64_t seed, int channel, SimdLevel simd = BestSimdLevel());
@@ -66,8 +78,9 @@ class PinkNoise {
 };
 
 // The raised-cosine fade gain of frame i in a stream of `frames` frames with fades of
-// `fadeFrames` at both ends: in (0, 1) inside a fade, exactly 1 between them (and everywhere when
-// fadeFrames is 0).
+// `fadeFrames` at both ends: sin^2(pi/2 x j / F) for the frame j frames from the nearer end,
+// exactly 0 on the first and last frames, in [0, 1) inside a fade, exactly 1 between them (and
+// everywhere when fadeFrames is 0).
 long double FadeGain(int64_t i, int64_t frames, int64_t fadeFrames);
 
 // 64 random bits for index i of stream `stream` (0 noise, 1 dither, 2 phases) of the seed's
@@ -77,5 +90,9 @@ uint64_t NoiseBits(uint64_t seed, int stream, int channel, int64_t i);
 // The TPDF dither of frame i of channel `channel`, in LSB: u1 - u2 with u1, u2 uniform in [0, 1)
 // (32-bit fractions), independent of the noise of the same seed.
 double TpdfDither(uint64_t seed, int channel, int64_t i);
+
+// TpdfDither of frames first .. first + n - 1, on `simd`'s vector unit; the same bits.
+void TpdfDitherValues(uint64_t seed, int channel, int64_t first, int64_t n, double* out,
+                      SimdLevel simd = BestSimdLevel());
 
 }  // namespace sorvel

@@ -189,4 +189,14 @@ void SweepValues(const ChannelSignal& signal, int32_t rate, int64_t frames, int6
   }
 }
 
+// The phase's growth is monotone over a sweep, so the first and the last frame bound every other:
+// where both have a value, each frame between them does too.
+bool SweepIsComputable(const ChannelSignal& signal, int32_t rate, int64_t frames) {
+  double ends[2] = {};
+  SweepValues(signal, rate, frames, 0, 1, &ends[0], SimdLevel::kSse2);
+  SweepValues(signal, rate, frames, std::max<int64_t>(frames - 1, 0), 1, &ends[1],
+              SimdLevel::kSse2);
+  return std::isfinite(ends[0]) && std::isfinite(ends[1]);
+}
+
 }  // namespace sorvel

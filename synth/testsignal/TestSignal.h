@@ -25,6 +25,9 @@ enum class SignalKind {
   kPeriodicPink,
   kMultitone,
   kToneBurst,  // 6.5 cycles of a Hann-shaped sine at freq at the start of every burstFrames
+  kTwoTone,    // sines at freq and secondFreq, amplitudes 1 : secondWeight (Composite.cpp)
+  kPolarity,   // a sine at freq plus its second harmonic in phase, asymmetric (Composite.cpp)
+  kJTest,      // the jitter test pattern, the same samples at every rate (Composite.cpp)
 };
 
 struct ChannelSignal {
@@ -41,6 +44,8 @@ struct ChannelSignal {
   double tonesPerOctave = 0;        // kMultitone
   bool newmanPhases = true;         // kMultitone: Newman's phases, else the seed's
   int64_t burstFrames = 0;          // kToneBurst: from one burst's start to the next
+  double secondFreq = 0;            // Hz: kTwoTone's second sine
+  double secondWeight = 0;          // kTwoTone: the second sine's amplitude over the first's
 };
 
 struct TestSignal {

@@ -43,6 +43,11 @@ class CommandLine(unittest.TestCase):
                 self.assertEqual(refused.returncode, 2)
                 self.assertEqual(refused.stdout, "")
                 lines = refused.stderr.splitlines()
+                if program == RENDER:
+                    # sorvel-render refuses in one line that starts with what it refuses.
+                    self.assertEqual(len(lines), 1, refused.stderr)
+                    self.assertTrue(lines[0].startswith(f"sorvel-render: {args[0]}: "), lines)
+                    continue
                 self.assertTrue(any(line.startswith("Usage: ") for line in lines), refused.stderr)
                 self.assertLessEqual(len(lines), 4, refused.stderr)
 

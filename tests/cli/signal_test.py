@@ -170,7 +170,10 @@ class SignalsMeasured(Workspace):
                 elif preset == "smpte":
                     self.assertAlmostEqual(peak, -20, delta=0.01)
                 elif preset == "pink":
-                    self.assertAlmostEqual(rms, -20, delta=0.5)
+                    # Its level holds from 20 Hz to 20 kHz: 1 Hz bins of the one second.
+                    power = np.abs(np.fft.rfft(left)) ** 2 * 2 / len(left) ** 2
+                    band = db(np.sqrt(power[20:20000].sum()) * np.sqrt(2))
+                    self.assertAlmostEqual(band, -20, delta=0.3)
                 else:
                     self.assertAlmostEqual(peak, -6, delta=0.01)
                     # faded in and out: silent at both ends, full level in between
@@ -183,6 +186,244 @@ class SignalsMeasured(Workspace):
                           "tpdf", "--seed", seed, "--seconds", "0.2", "-o", "-").stdout
         self.assertEqual(pink("42"), pink("42"))
         self.assertNotEqual(pink("42")[44:], pink("43")[44:])
+
+
+def wav_bytes(data):
+    """The data chunk of a canonical 44-byte-header WAV stream as 8-bit unsigned samples."""
+    return np.frombuffer(data[44:], dtype=np.uint8).astype(np.int64)
+
+
+class EightBitMidpoint(Workspace):
+    def test_signals_sit_on_the_unsigned_midpoint(self):
+        """Outside the window's tones an 8-bit sample is 128 + round(127 v), v the value the
+        float file stores: noise at -20 dB neither clips at 0 nor carries an offset."""
+        cases = [
+            ["--wave-l", "white", "--level-l", "-20"],
+            ["--wave-l", "pink", "--level-l", "-20"],
+            ["--wave-l", "exp-sweep", "--freq-l", "20", "--end-freq-l", "10000", "--level-l", "-3"],
+            ["--freq-l", "997", "--rate", "48000", "--level-l", "-1"],
+        ]
+        for args in cases:
+            with self.subTest(args=args):
+                def data(*fmt):
+                    result = render("--seconds", "2", *args, *fmt, "-o", "-")
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    return result.stdout
+                eight = wav_bytes(data("--bits", "8"))
+                raw = data("--float")
+                v = np.frombuffer(raw[len(raw) - 4 * len(eight):], dtype="<f4").astype(float)
+                scaled = 127 * v
+                # binary32 values carry 2^-24 relative: leave out the few within reach of a tie
+                clear = np.abs(np.abs(scaled - np.floor(scaled)) - 0.5) > 1e-4
+                self.assertGreater(np.mean(clear), 0.99)
+                expected = 128 + np.rint(scaled)
+                self.assertTrue(np.array_equal(eight[clear], expected[clear]))
+                self.assertGreater(np.min(eight), 0)
+
+    def test_dither_is_centred(self):
+        x = wav_bytes(render("--bits", "8", "--rate", "48000", "--level-l", "-60",
+                             "--dither", "tpdf", "--seconds", "2", "-o", "-").stdout)
+        self.assertAlmostEqual(np.mean(x), 128, delta=0.02)
+
+    def test_a_full_scale_sweep_reaches_both_ends_of_the_range(self):
+        x = wav_bytes(render("--bits", "8", "--rate", "8000", "--wave-l", "lin-sweep",
+                             "--freq-l", "100", "--end-freq-l", "200", "--level-l", "0",
+                             "-o", "-").stdout)
+        self.assertEqual((np.min(x), np.max(x)), (1, 255))
+
+    def test_fades_start_and_end_on_the_rest(self):
+        for bits, rest in (("8", b"\x80"), ("16", b"\x00\x00")):
+            with self.subTest(bits=bits):
+                data = render("--bits", bits, "--rate", "48000", "--wave-l", "white",
+                              "--level-l", "0", "--fade", "5", "--seconds", "0.1",
+                              "-o", "-").stdout[44:]
+                self.assertEqual(data[:len(rest)], rest)
+                self.assertEqual(data[-len(rest):], rest)
+
+
+class Warnings(Workspace):
+    def test_likely_mistakes_render_with_one_warning_line(self):
+        cases = [
+            (["--rate", "48000", "--freq-l", "30000"], "--freq-l"),
+            (["--rate", "48000", "--wave-l", "exp-sweep", "--freq-l", "20", "--end-freq-l",
+              "30000"], "--end-freq-l"),
+            (["--rate", "48000", "--freq-l", "1000", "--a4", "432"], "--a4"),
+        ]
+        for args, option in cases:
+            with self.subTest(args=args):
+                result = render(*args, "--seconds", "0.1", "-o", self.path("w.wav"))
+                self.assertEqual(result.returncode, 0, result.stderr)
+                lines = result.stderr.decode().splitlines()
+                self.assertEqual(len(lines), 1, lines)
+                self.assertTrue(lines[0].startswith("sorvel-render: warning: " + option + ":"),
+                                lines)
+                self.assertTrue(os.path.exists(self.path("w.wav")))
+
+    def test_ordinary_renders_say_nothing(self):
+        result = render("--rate", "48000", "--freq-l", "A4", "--a4", "432", "--seconds", "0.1",
+                        "-o", self.path("q.wav"))
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+
+
+def level_table(stderr):
+    """The rows of --levels' table: {channel: (peak, rms, crest, clipped %)}."""
+    rows = {}
+    for line in stderr.decode().splitlines():
+        fields = line.split()
+        if fields and fields[0] in ("left", "right"):
+            rows[fields[0]] = tuple(float(f) for f in fields[1:])
+    return rows
+
+
+def measured(x):
+    """Peak dBFS, AES17 RMS dB and crest factor dB of samples in [-1, 1] (full scale 1)."""
+    peak, rms = np.max(np.abs(x)), np.sqrt(np.mean(x ** 2))
+    return db(peak), db(rms * np.sqrt(2)), db(peak / rms)
+
+
+class Levels(Workspace):
+    def test_the_table_reads_the_samples_written(self):
+        """Each channel's peak, AES17 RMS and crest factor as a meter reads the file (sox's float
+        reading: full scale 1), and the sine's and noise's levels as their options state them."""
+        cases = [
+            (["--bits", "24", "--freq-l", "1000", "--level-l", "-18"], -18, None),
+            (["--bits", "16", "--wave-l", "white", "--level-l", "-20"], None, -20),
+            (["--float", "--wave-l", "lin-sweep", "--freq-l", "100", "--end-freq-l", "5000",
+              "--level-l", "-6"], -6, None),
+            (["--bits", "8", "--wave-l", "exp-sweep", "--freq-l", "100", "--end-freq-l", "5000",
+              "--level-l", "-3"], -3, None),
+        ]
+        for args, peak, rms in cases:
+            with self.subTest(args=args):
+                out = self.path("l.wav")
+                result = render("--rate", "48000", "--seconds", "2", "--levels", *args,
+                                "-o", out)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                table = level_table(result.stderr)["left"]
+                x, _ = samples(out)
+                # 8-bit: sox reads (s - 128) / 128, the table (s - 128) / 127
+                scale = 128 / 127 if "8" in args[:2] else 1
+                expected = measured(x[:, 0] * scale)
+                for got, want in zip(table[:3], expected):
+                    self.assertAlmostEqual(got, want, delta=0.01)
+                self.assertEqual(table[3], 0)
+                if peak is not None:
+                    self.assertAlmostEqual(table[0], peak, delta=0.05)
+                    self.assertAlmostEqual(table[2], 3.01, delta=0.05)
+                if rms is not None:
+                    self.assertAlmostEqual(table[1], rms, delta=0.05)
+
+    def test_clipping_is_reported_in_one_line_with_its_share(self):
+        out = self.path("c.wav")
+        result = render("--rate", "48000", "--bits", "16", "--wave-l", "white", "--level-l", "0",
+                        "--seconds", "1", "-o", out)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        lines = result.stderr.decode().splitlines()
+        self.assertEqual(len(lines), 1, lines)
+        share = float(re.search(r"left ([0-9.]+)% of its samples", lines[0]).group(1))
+        with open(out, "rb") as f:
+            data = np.frombuffer(f.read()[44:], dtype="<i2")
+        self.assertAlmostEqual(share, 100 * np.mean(np.abs(data) == 32767), delta=0.01)
+        # Uniform on +-sqrt(3/2): the share beyond full scale is 1 - sqrt(2/3).
+        self.assertAlmostEqual(share, 100 * (1 - np.sqrt(2 / 3)), delta=0.5)
+        # A full-scale sine reaches full scale without clipping: nothing to say.
+        quiet = render("--rate", "48000", "--bits", "16", "--level-l", "0", "--freq-l", "1000",
+                       "--seconds", "1", "-o", out)
+        self.assertEqual(quiet.stderr, b"")
+
+    def test_voltages_against_the_calibration(self):
+        # 4 dBu is 1.228 Vrms, full scale here: a 0 dBFS peak.
+        for level, peak in (("4dBu", 0.0), ("1.228Vrms", 0.0), ("-10dBV", db(0.1 ** 0.5 / 1.228)),
+                            ("-20dBu", db(0.7745966692 * 0.1 / 1.228))):
+            with self.subTest(level=level):
+                result = render("--rate", "48000", "--bits", "24", "--freq-l", "997",
+                                "--full-scale-volts", "1.228", "--level-l", level, "--levels",
+                                "--seconds", "1", "-o", self.path("v.wav"))
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertAlmostEqual(level_table(result.stderr)["left"][0], peak, delta=0.01)
+        # Noise takes the voltage as its RMS.
+        result = render("--rate", "48000", "--bits", "24", "--wave-l", "white",
+                        "--full-scale-volts", "2", "--level-l", "0.2Vrms", "--levels",
+                        "--seconds", "2", "-o", self.path("n.wav"))
+        self.assertAlmostEqual(level_table(result.stderr)["left"][1], -20, delta=0.05)
+
+
+class RenderRecord(Workspace):
+    ARGS = ["--rate", "96000", "--bits", "24", "--channels", "2", "--seconds", "1.5",
+            "--freq-l", "A4", "--a4", "432", "--wave-r", "exp-sweep", "--freq-r", "20",
+            "--end-freq-r", "20000", "--level-r", "-6", "--fade", "10", "--seed", "9"]
+
+    def record(self, name):
+        info = self.path(name + ".json")
+        result = render(*self.ARGS, "--levels", "--info", info, "-o", self.path(name + ".wav"))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(info, "rb") as f:
+            return f.read(), level_table(result.stderr)
+
+    def test_the_record_resolves_every_option_and_repeats_byte_for_byte(self):
+        import json
+        first, table = self.record("a")
+        again, _ = self.record("a")
+        self.assertEqual(first, again)
+        r = json.loads(first)
+        version = subprocess.run([RENDER, "--version"], capture_output=True,
+                                 text=True).stdout.split()[-1]
+        self.assertEqual(r["version"], version)
+        self.assertEqual((r["rate_hz"], r["frames"], r["fade_frames"], r["seed"]),
+                         (96000, 144000, 960, 9))
+        left, right = r["channels"]
+        self.assertEqual(left["frequency_hz"], 432.0)
+        self.assertEqual((right["start_hz"], right["end_hz"]), (20.0, 20000.0))
+        self.assertAlmostEqual(right["L_seconds"], 1.5 / np.log(1000), places=12)
+        self.assertEqual(right["signal_starts_at_frame"], 0)
+        for channel, name in ((left, "left"), (right, "right")):
+            m = channel["measured"]
+            self.assertAlmostEqual(m["peak_dbfs"], table[name][0], delta=0.005)
+            self.assertAlmostEqual(m["rms_db_aes17"], table[name][1], delta=0.005)
+        self.assertAlmostEqual(right["measured"]["peak_dbfs"], -6, delta=0.01)
+
+    def test_a_refused_render_writes_no_record(self):
+        info = self.path("r.json")
+        result = render("--rate", "7", "--info", info, "-o", self.path("r.wav"))
+        self.assertEqual(result.returncode, 2)
+        self.assertEqual(os.listdir(self.dir), [])
+
+
+class CompositePresets(Workspace):
+    def test_peaks_and_spectra(self):
+        """Each preset at its level (the peak of the sum) with its components at their ratio."""
+        # preset: (frequencies, amplitude ratios to the first)
+        cases = {"smpte-imd": ((60, 7000), (1, 0.25)), "din-imd": ((250, 8000), (1, 0.25)),
+                 "ccif": ((19000, 20000), (1, 1)), "polarity": ((200, 400), (1, 0.5))}
+        for preset, (freqs, ratios) in cases.items():
+            with self.subTest(preset=preset):
+                out = self.path(preset + ".wav")
+                result = render("--preset", preset, "--seconds", "1", "-o", out)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                x, _ = samples(out)
+                left = x[:, 0]
+                self.assertTrue(np.array_equal(left, x[:, 1]))
+                self.assertLessEqual(np.max(np.abs(left)), 10 ** (-6 / 20) * (1 + 1e-6))
+                # The middle half second, clear of any fade: bins of 2 Hz, each component's
+                # amplitude in its own bin.
+                middle = left[12000:36000]
+                spectrum = np.abs(np.fft.rfft(middle)) * 2 / len(middle)
+                first = spectrum[freqs[0] // 2]
+                for f, ratio in zip(freqs, ratios):
+                    self.assertAlmostEqual(spectrum[f // 2] / first, ratio, delta=2e-3)
+                peak_sum = sum(ratios) if preset != "polarity" else 1.5
+                self.assertAlmostEqual(first * peak_sum, 10 ** (-6 / 20), delta=2e-3)
+        # The polarity signal peaks twice as high upwards as downwards.
+        x, _ = samples(self.path("polarity.wav"))
+        self.assertAlmostEqual(np.max(x[:, 0]) / -np.min(x[:, 0]), 2, delta=1e-3)
+
+    def test_the_jitter_pattern_is_bit_exact(self):
+        data = render("--preset", "jtest", "--channels", "1", "--frames", "384",
+                      "-o", "-").stdout[-384 * 3:]
+        words = [int.from_bytes(data[3 * i:3 * i + 3], "little") for i in range(384)]
+        cycle = [0xC00000, 0xC00000, 0x400000, 0x400000] * 24 + \
+                [0xBFFFFF, 0xBFFFFF, 0x3FFFFF, 0x3FFFFF] * 24
+        self.assertEqual(words, cycle * 2)
 
 
 class Refusals(Workspace):
@@ -212,6 +453,25 @@ class Refusals(Workspace):
         (["--preset", "ebu", "--freq-l", "997"], "--freq-l"),
         (["--preset", "sweep", "--fade", "20"], "--fade"),
         (["--preset", "iec"], "--preset"),
+        (["--freq-l", "-440", "--rate", "48000"], "--freq-l"),
+        (["--wave-l", "lin-sweep", "--freq-l", "20", "--end-freq-l", "-20"], "--end-freq-l"),
+        (["--wave-l", "triangle", "--freq-l", "0", "--rate", "48000"], "--freq-l"),
+        (["--fade", "0.01", "--rate", "8000"], "--fade"),  # 0.08 frames
+        (["--wave-l", "exp-sweep", "--freq-l", "1e300", "--end-freq-l", "1.0000000000001e300",
+          "--bits", "24"], "--end-freq-l"),
+        # the option parser's own refusals
+        (["--preset", "ebu", "--preset", "smpte"], "--preset"),
+        (["--rate", "48000", "--rate", "96000"], "--rate"),
+        (["--no-such-option"], "--no-such-option"),
+        (["--level-l", "4dBu"], "--level-l"),
+        (["--level-l", "10dBu", "--full-scale-volts", "1.228"], "--level-l"),
+        (["--level-l", "0Vrms", "--full-scale-volts", "1.228"], "--level-l"),
+        (["--full-scale-volts", "-1"], "--full-scale-volts"),
+        (["--preset", "jtest", "--float"], "--float"),
+        (["--preset", "jtest", "--dither", "tpdf"], "--dither"),
+        (["--preset", "ccif", "--rate", "32000"], "--rate"),
+        (["--preset", "smpte-imd", "--level-l", "-3"], "--level-l"),
+        (["--preset", "polarity", "--fade", "0"], "--fade"),
         # would pass 4 GiB: 4 GiB / (384000 x 8) is about 1398 s
         (["--rate", "384000", "--float", "--channels", "2", "--seconds", "1399"], "--seconds"),
         (["--rate", "8000", "--frames", "4294967296"], "--frames"),
@@ -226,6 +486,17 @@ class Refusals(Workspace):
                 lines = result.stderr.decode().splitlines()
                 self.assertEqual(len(lines), 1, lines)
                 self.assertTrue(lines[0].startswith("sorvel-render: " + option + ":"), lines)
+                self.assertEqual(os.listdir(self.dir), [])
+
+    def test_the_parsers_own_refusals_are_one_line(self):
+        for args, line in ((["--bits", "24", "--freq-l"], "--freq-l: needs a value"),
+                           (["-o", "a.wav", "b.wav"], "b.wav: a value without an option")):
+            with self.subTest(args=args):
+                result = render(*args, cwd=self.dir)
+                self.assertEqual(result.returncode, 2)
+                lines = result.stderr.decode().splitlines()
+                self.assertEqual(len(lines), 1, lines)
+                self.assertTrue(lines[0].startswith("sorvel-render: " + line), lines)
                 self.assertEqual(os.listdir(self.dir), [])
 
     def test_the_largest_file_is_accepted(self):

@@ -18,9 +18,8 @@ namespace {
 
 using namespace signal_test;
 
-// The fade leaves the middle alone and goes towards each encoding's rest: 0, and for 8-bit the
-// tone's own rest, 127 A times the sum of the weights (here a sine of weights summing to 1 at
-// level 0.5: 63.5, so 63 or 64 at the ends).
+// The fade leaves the middle alone and starts and ends on exactly the encoding's rest: 0, and
+// 128 for 8-bit (the midpoint; only the window's tones, at 22050 and 44100 Hz, rest elsewhere).
 TEST(SignalRendererTest, FadesGoTowardsTheRest) {
   constexpr int64_t kFrames = 20000, kFade = 2000;
   for (SampleEncoding encoding : kEncodings) {
@@ -35,17 +34,11 @@ TEST(SignalRendererTest, FadesGoTowardsTheRest) {
         << EncodingName(encoding);
     EXPECT_NE(std::vector(plain.begin(), plain.begin() + kFade * frameSize),
               std::vector(faded.begin(), faded.begin() + kFade * frameSize));
-    if (encoding == SampleEncoding::kUnsigned8) {
-      for (size_t at : {size_t{0}, faded.size() - 2}) EXPECT_NEAR(faded[at], 63.5, 0.5) << at;
-      EXPECT_NEAR(faded[1], 127, 1);  // the noise rests at the middle
-    } else {
-      // Both channels' first and last samples are within a few steps of 0.
-      for (size_t at : {size_t{0}, faded.size() - frameSize}) {
-        for (size_t b = 1; b < frameSize / 2; ++b) {
-          const uint8_t high = faded[at + b];
-          EXPECT_TRUE(encoding == SampleEncoding::kFloat32 || high == 0 || high == 0xFF)
-              << EncodingName(encoding) << " byte " << at + b;
-        }
+    const uint8_t rest = encoding == SampleEncoding::kUnsigned8 ? 128 : 0;
+    for (size_t at : {size_t{0}, faded.size() - frameSize}) {
+      for (size_t b = 0; b < frameSize; ++b) {
+        const bool low = b % (frameSize / 2) == 0;
+        EXPECT_EQ(faded[at + b], low ? rest : 0) << EncodingName(encoding) << " byte " << at + b;
       }
     }
   }

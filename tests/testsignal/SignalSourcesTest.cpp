@@ -257,6 +257,17 @@ TEST(TpdfDither, TriangularOverMinusOneToOne) {
   EXPECT_NE(TpdfDither(3, 0, 10), TpdfDither(3, 1, 10));
   EXPECT_NE(TpdfDither(3, 0, 10), TpdfDither(4, 0, 10));
   EXPECT_EQ(TpdfDither(3, 0, 10), TpdfDither(3, 0, 10));
+  // In blocks, on every vector unit, the same bits as frame by frame.
+  for (SimdLevel level : {SimdLevel::kSse2, SimdLevel::kAvx2, SimdLevel::kAvx512}) {
+    if (!SimdLevelSupported(level)) continue;
+    std::vector<double> block(1000);
+    TpdfDitherValues(3, 1, 123456789, 1000, block.data(), level);
+    for (int64_t j = 0; j < 1000; ++j) {
+      ASSERT_EQ(std::bit_cast<uint64_t>(block[j]),
+                std::bit_cast<uint64_t>(TpdfDither(3, 1, 123456789 + j)))
+          << SimdLevelName(level) << " frame " << j;
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -297,13 +308,13 @@ uint64_t Digest(const std::vector<double>& values) {
 // part of the bytes, and a change to either shows only as a last bit here and there.
 TEST(PinkNoise, ExactAnchors) {
   if (!kExtendedIsX87) GTEST_SKIP() << kNeedsX87;
-  EXPECT_EQ(Pink(48000, 0, 0, 3), (std::vector<double>{-0x1.9aeff0cc6f76ep-1, -0x1.db1a37643315fp-1,
-                                                       -0x1.113f7fbe6d16fp+0}));
+  EXPECT_EQ(Pink(48000, 0, 0, 3), (std::vector<double>{-0x1.ca64cbbe82159p-2, -0x1.326a1728a73aap-1,
+                                                       -0x1.87e966e044f87p-1}));
   const struct {
     int32_t rate;
     uint64_t digest;
   } anchors[] = {
-      {8000, 0x38f04bb521608edeu}, {48000, 0xf462b14d0011fe26u}, {384000, 0x5bd438dce59ef75au}};
+      {8000, 0x6be01d9eeece5ae5u}, {48000, 0xc01e88da2d28e5f4u}, {384000, 0xd80d70c54b1fad42u}};
   for (SimdLevel level : {SimdLevel::kSse2, SimdLevel::kAvx2, SimdLevel::kAvx512}) {
     if (!SimdLevelSupported(level)) continue;
     for (const auto& anchor : anchors) {
@@ -332,7 +343,7 @@ TEST(PinkNoise, SteadyFromTheFirstFrame) {
 // ---------------------------------------------------------------------------------------------
 // Fade
 
-TEST(FadeGain, RaisedCosineAtBothEndsAndOneBetween) {
+TEST(FadeGain, RaisedCosineFromExactlyZeroAtBothEndsAndOneBetween) {
   struct Case {
     int64_t frames, fade;
   };
@@ -344,22 +355,24 @@ TEST(FadeGain, RaisedCosineAtBothEndsAndOneBetween) {
         ASSERT_EQ(g, 1.0L) << "frame " << i;
         continue;
       }
+      if (edge == 0) {
+        ASSERT_EQ(g, 0.0L) << "the fade starts and ends on silence, frame " << i;
+        continue;
+      }
       ASSERT_GT(g, 0) << "frame " << i;
       ASSERT_LT(g, 1) << "frame " << i;
       ASSERT_EQ(g, FadeGain(c.frames - 1 - i, c.frames, c.fade)) << "mirror of frame " << i;
       if (i < c.fade) {
-        // A fade-in and the fade-out mirrored onto it cross-fade to exactly 1.
-        EXPECT_NEAR(g + FadeGain(c.fade - 1 - i, c.frames, c.fade), 1.0L, 1e-18L);
-        if (i > 0) {
-          ASSERT_GT(g, FadeGain(i - 1, c.frames, c.fade));
-        }
+        // sin^2 + cos^2: frame j and frame F - j of a fade-in sum to 1.
+        EXPECT_NEAR(g + FadeGain(c.fade - i, c.frames, c.fade), 1.0L, 1e-18L);
+        ASSERT_GT(g, FadeGain(i - 1, c.frames, c.fade));
       }
     }
   }
-  // Half of a 480-frame fade is at half gain; the first frame is nearly silent.
-  EXPECT_NEAR(static_cast<double>(FadeGain(240, 48000, 480)),
-              0.5 + 0.5 * std::sin(std::numbers::pi / 960), 1e-15);
-  EXPECT_LT(FadeGain(0, 48000, 480), 3e-6L);
+  // sin^2(pi/2 x j / F): half gain at j = F / 2, and the first step of a 480-frame fade.
+  EXPECT_EQ(static_cast<double>(FadeGain(240, 48000, 480)), 0.5);
+  EXPECT_NEAR(static_cast<double>(FadeGain(1, 48000, 480)),
+              std::pow(std::sin(std::numbers::pi / 960), 2), 1e-20);
 }
 
 }  // namespace

@@ -5,8 +5,8 @@ that writes them): a Welch-averaged periodogram (Hann window, half-overlapping s
 over octave bands from 20 Hz to min(20 kHz, 0.45 x rate).
 
 Pink noise must have the same power in every octave (-3.01 dB per octave) within +-0.5 dB, at
-rates from 8000 to 384000; white noise the same power per hertz. Both have the RMS of a full-scale
-sine. Segments are long enough for 50 bins in the lowest octave and there are 100 of them, so the
+rates from 8000 to 384000, and the RMS of a full-scale sine within +-0.1 dB in that band (its
+level is stated there); white noise the same power per hertz, and that RMS over all frequencies. Segments are long enough for 50 bins in the lowest octave and there are 100 of them, so the
 estimate's own spread there is under 0.1 dB (a fixed seed makes the figures the same every run).
 """
 
@@ -34,7 +34,8 @@ def octave_bands(rate):
 
 
 def measure(kind, rate, seed):
-    """Welch power spectrum of the values, the frequencies of its bins and the values' RMS."""
+    """Welch power spectrum of the values, the frequencies of its bins, the values' RMS, and the
+    scale that turns a sum of the spectrum's bins into the mean square of those frequencies."""
     size = 1 << math.ceil(math.log2(2.7 * rate))  # 20 Hz / (rate / size) >= 54 bins per 20 Hz
     hop = size // 2
     frames = hop * (SEGMENTS + 1)
@@ -55,7 +56,10 @@ def measure(kind, rate, seed):
             previous = half
     if program.returncode != 0:
         raise AssertionError(f"{VALUES} exited with {program.returncode}")
-    return numpy.fft.rfftfreq(size, 1 / rate), power, math.sqrt(squares / frames)
+    # Parseval: the bins of one windowed segment (both halves) sum to size x sum(window^2) times
+    # its mean square; the one-sided bins count twice.
+    scale = 2 / (SEGMENTS * size * float(numpy.dot(window, window)))
+    return numpy.fft.rfftfreq(size, 1 / rate), power, math.sqrt(squares / frames), scale
 
 
 def band_levels(freqs, power, bands, per_octave):
@@ -80,15 +84,19 @@ class NoiseSpectrumTest(unittest.TestCase):
     def test_pink_falls_three_decibels_per_octave(self):
         for rate in (8000, 48000, 192000, 384000):
             with self.subTest(rate=rate):
-                freqs, power, rms = measure("pink", rate, seed=1)
+                freqs, power, _, scale = measure("pink", rate, seed=1)
                 bands = octave_bands(rate)
                 self.check_flat(band_levels(freqs, power, bands, per_octave=True), bands,
                                 f"pink at {rate} Hz, power per octave")
-                self.assertAlmostEqual(rms, math.sqrt(0.5), delta=0.01 * math.sqrt(0.5))
+                low, high = bands[0][0], bands[-1][1]
+                band = power[(freqs >= low) & (freqs < high)].sum() * scale
+                level = 10 * math.log10(band / 0.5)
+                print(f"pink at {rate} Hz: {level:+.3f} dB from {low:.0f} to {high:.0f} Hz")
+                self.assertLessEqual(abs(level), 0.1)
 
     def test_white_is_flat(self):
         rate = 48000
-        freqs, power, rms = measure("white", rate, seed=2)
+        freqs, power, rms, _ = measure("white", rate, seed=2)
         bands = octave_bands(rate)
         self.check_flat(band_levels(freqs, power, bands, per_octave=False), bands,
                         f"white at {rate} Hz, power per hertz")

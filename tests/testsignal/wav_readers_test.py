@@ -69,11 +69,14 @@ class WavReadersTest(unittest.TestCase):
                 for i in range(0, frames, 7):
                     expected = 0.5 * math.sin(2 * math.pi * 1000 * i / rate)
                     for c in range(channels):
-                        # sox reads 8-bit as (x - 128) / 128, the others as x / 2^(b-1); the
-                        # 8-bit rule stores (F + 1) x 127 A, so a tone of level A rests at 127 A.
+                        # sox reads 8-bit as (x - 128) / 128, the others as x / 2^(b-1). 8-bit
+                        # tones store 128 + F x 127 A, on the midpoint, except at the window's
+                        # rates, where they keep its (F + 1) x 127 A and rest at 127 A.
                         got = values[i * channels + c]
-                        if encoding == "u8":
+                        if encoding == "u8" and rate in (22050, 44100):
                             got = (got * 128 + 128) / 127 - 0.5
+                        elif encoding == "u8":
+                            got = got * 128 / 127
                         elif encoding != "f32":
                             got = got * 2 ** (bits - 1) / (2 ** (bits - 1) - 1)
                         self.assertAlmostEqual(got, expected, delta=0.6 * step + 1e-9,

@@ -35,9 +35,19 @@ namespace {
 }
 
 // values[j] = values[j] x ratio + the dither of frame first + j, in double.
-void AddDither(const ChannelPlan& plan, int64_t first, int32_t n, double* values, double ratio) {
+void AddDither(const ChannelPlan& plan, SimdLevel simd, int64_t first, int32_t n, double* values,
+               double ratio) {
+  double dither[kMaxChunkFrames];
+  TpdfDitherValues(plan.seed(), plan.channel(), first, n, dither, simd);
+  for (int32_t j = 0; j < n; ++j) values[j] = values[j] * ratio + dither[j];
+}
+
+// Moves the decided samples by the rule's bias (the 8-bit midpoint), leaving the undecided ones
+// for the reference, whose samples carry the bias already.
+void AddBias(int32_t bias, int32_t n, int32_t* samples) {
+  if (bias == 0) return;
   for (int32_t j = 0; j < n; ++j) {
-    values[j] = values[j] * ratio + TpdfDither(plan.seed(), plan.channel(), first + j);
+    if (samples[j] != kUndecidedSample) samples[j] += bias;
   }
 }
 
@@ -74,11 +84,13 @@ FastChannel::FastChannel(const ChannelPlan& plan, SimdLevel simd) : plan_(plan),
     offset_ = r.scale.offset ? 1 : 0;
     return;
   }
-  const int kernelBytes = r.bytes == 1 ? 1 : 2;
+  // The kernels store the window's 8-bit rule; the midpoint rule is a signed one at unit 127,
+  // rescaled from the 16-bit kernels.
+  const int kernelBytes = r.bytes == 1 && r.scale.offset ? 1 : 2;
   const int32_t count = static_cast<int32_t>(
       std::min<int64_t>(std::max<int64_t>(plan.frames(), 0), kMaxKernelFrames));
   kernel_ = ChannelKernel::Prepare(plan.tone(), kernelBytes, count);
-  fill_ = r.bytes <= 2 && !plan.dither();
+  fill_ = r.bytes == kernelBytes && !plan.dither();
   rescaling_ = RescalingOf(plan, kernelBytes == 1 ? 127.0 : 32767.0);
   if (plan.frames() > kMaxKernelFrames) {
     far_ = FarFrameSine::Prepare(plan.tone(), r.scale);
@@ -91,6 +103,17 @@ void FastChannel::PeriodSamples(int64_t first, int32_t n, int32_t* samples) cons
 }
 
 void FastChannel::ToneSamples(int64_t first, int32_t n, int32_t* samples) const {
+  UnbiasedToneSamples(first, n, samples);
+  AddBias(plan_.rule().bias, n, samples);
+}
+
+void FastChannel::SourceSamples(int64_t first, int32_t n, const double* source,
+                                int32_t* samples) const {
+  UnbiasedSourceSamples(first, n, source, samples);
+  AddBias(plan_.rule().bias, n, samples);
+}
+
+void FastChannel::UnbiasedToneSamples(int64_t first, int32_t n, int32_t* samples) const {
   const int32_t kernelFrames =
       kernel_ ? static_cast<int32_t>(std::clamp<int64_t>(kMaxKernelFrames - first, 0, n)) : 0;
   double values[kMaxChunkFrames];
@@ -126,12 +149,12 @@ void FastChannel::DecideValues(int64_t first, int32_t n, double* values, double 
   if (!plan_.dither()) {
     return RunAt<ScaledIntegers>(simd_, values, n, ratio, margin, lowest, highest, samples);
   }
-  AddDither(plan_, first, n, values, ratio);
+  AddDither(plan_, simd_, first, n, values, ratio);
   for (int32_t j = 0; j < n; ++j) samples[j] = DecideInteger(values[j], margin, lowest, highest);
 }
 
-void FastChannel::SourceSamples(int64_t first, int32_t n, const double* source,
-                                int32_t* samples) const {
+void FastChannel::UnbiasedSourceSamples(int64_t first, int32_t n, const double* source,
+                                        int32_t* samples) const {
   const double lowest = plan_.rule().lowest, highest = plan_.rule().highest;
   if (!plan_.rule().isFloat && !plan_.dither()) {
     return RunAt<SourceIntegers>(simd_, source, n, offset_, scale_, lowest, highest, samples);
@@ -147,7 +170,7 @@ void FastChannel::SourceSamples(int64_t first, int32_t n, const double* source,
   // Dithered integers.
   double margins[kMaxChunkFrames];
   for (int32_t j = 0; j < n; ++j) margins[j] = SourceMargin(values[j], true);
-  AddDither(plan_, first, n, values, 1.0);
+  AddDither(plan_, simd_, first, n, values, 1.0);
   for (int32_t j = 0; j < n; ++j) {
     samples[j] = DecideInteger(values[j], margins[j], lowest, highest);
   }

@@ -37,6 +37,9 @@ class FastChannel {
   void SourceSamples(int64_t first, int32_t n, const double* source, int32_t* samples) const;
 
  private:
+  void UnbiasedToneSamples(int64_t first, int32_t n, int32_t* samples) const;
+  void UnbiasedSourceSamples(int64_t first, int32_t n, const double* source,
+                             int32_t* samples) const;
   void DecideValues(int64_t first, int32_t n, double* values, double ratio, double margin,
                     int32_t* samples) const;
 

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "io/WaveHeader.h"
+#include "synth/testsignal/SignalRenderer.h"
 #include "synth/testsignal/SignalSources.h"
 
 namespace sorvel {
@@ -25,6 +26,28 @@ EncodingRule RuleOf(SampleEncoding encoding) {
       return {{1.0L, false}, true, 0, 0, 4};
   }
   return {};
+}
+
+EncodingRule ChannelRuleOf(const TestSignal& testSignal, int channel) {
+  const StreamFormat& format = testSignal.format;
+  const bool windowTone = testSignal.channel[channel].kind == SignalKind::kTone &&
+                          (format.rate == 22050 || format.rate == 44100);
+  if (format.encoding != SampleEncoding::kUnsigned8 || windowTone) return RuleOf(format.encoding);
+  return {{127.0L, false}, false, -128, 127, 1, 128};
+}
+
+StoredScale StoredScaleOf(const TestSignal& testSignal, int channel) {
+  const EncodingRule rule = ChannelRuleOf(testSignal, channel);
+  StoredScale scale;
+  scale.isFloat = rule.isFloat;
+  scale.bytes = rule.bytes;
+  scale.unit = static_cast<double>(rule.scale.unit);
+  if (rule.isFloat) return scale;
+  scale.lowest = rule.lowest + rule.bias;
+  scale.highest = rule.highest + rule.bias;
+  scale.zero = rule.bias;
+  if (rule.scale.offset) scale.zero = static_cast<double>(ChannelPlan(testSignal, channel).rest());
+  return scale;
 }
 
 void CheckRenderable(const StreamFormat& format) {
@@ -48,7 +71,7 @@ void CheckPeriod(const TestSignal& t) {
 
 ChannelPlan::ChannelPlan(const TestSignal& testSignal, int channel)
     : signal_(testSignal.channel[channel]),
-      rule_(RuleOf(testSignal.format.encoding)),
+      rule_(ChannelRuleOf(testSignal, channel)),
       channel_(channel),
       rate_(testSignal.format.rate),
       frames_(testSignal.format.frames),
@@ -97,6 +120,8 @@ void ChannelPlan::SourceValues(int64_t first, int64_t n, double* out, SimdLevel 
     WhiteNoiseValues(seed_, channel_, first, n, out, simd);
   } else if (signal_.kind == SignalKind::kToneBurst) {
     ToneBurstValues(burstShape_, signal_.burstFrames, first, n, out);
+  } else if (IsComposite(signal_.kind)) {
+    CompositeValues(signal_, rate_, 8 * rule_.bytes, first, n, out, simd);
   } else {
     SweepValues(signal_, rate_, frames_, first, n, out, simd);
   }
@@ -125,13 +150,16 @@ long double ChannelPlan::SparseValue(int64_t i, double f) const {
 int32_t ChannelPlan::RestSample() const {
   if (rule_.isFloat) return std::bit_cast<int32_t>(static_cast<float>(rest_));
   return static_cast<int32_t>(
-      std::clamp<long double>(std::nearbyint(rest_), rule_.lowest, rule_.highest));
+             std::clamp<long double>(std::nearbyint(rest_), rule_.lowest, rule_.highest)) +
+         rule_.bias;
 }
 
 int32_t ChannelPlan::Finish(int64_t i, long double value) const {
   if (InFade(i)) {
+    // A gain of 0 gives the rest itself: a negative value times 0 would store a float as -0.
     const long double gain = FadeGain(i, frames_, fadeFrames_);
-    value = rule_.scale.offset ? rest_ + (value - rest_) * gain : value * gain;
+    value =
+        gain == 0 ? rest_ : (rule_.scale.offset ? rest_ + (value - rest_) * gain : value * gain);
   }
   if (rule_.isFloat) {
     const float stored = std::isnan(value) ? 0.0f : static_cast<float>(value);
@@ -139,9 +167,9 @@ int32_t ChannelPlan::Finish(int64_t i, long double value) const {
   }
   if (dither_) value += static_cast<long double>(TpdfDither(seed_, channel_, i));
   const long double rounded = std::nearbyint(value);
-  if (!(rounded >= rule_.lowest)) return rule_.lowest;
-  if (rounded > rule_.highest) return rule_.highest;
-  return static_cast<int32_t>(rounded);
+  if (!(rounded >= rule_.lowest)) return rule_.lowest + rule_.bias;
+  if (rounded > rule_.highest) return rule_.highest + rule_.bias;
+  return static_cast<int32_t>(rounded) + rule_.bias;
 }
 
 }  // namespace sorvel

@@ -14,19 +14,32 @@
 
 namespace sorvel {
 
+// Whether a kind is one of the composite signals of CompositeValues.
+inline bool IsComposite(SignalKind kind) {
+  return kind == SignalKind::kTwoTone || kind == SignalKind::kPolarity ||
+         kind == SignalKind::kJTest;
+}
+
 // How an encoding stores a value.
 struct EncodingRule {
   SampleScale scale;     // the value of a full-scale wave, and the 8-bit +1 offset
   bool isFloat = false;  // binary32; else an integer within lowest .. highest
   int32_t lowest = 0, highest = 0;
-  int bytes = 0;  // per sample
+  int bytes = 0;     // per sample
+  int32_t bias = 0;  // added after the clamping: 128 for the 8-bit midpoint rule
 };
 
+// The rule of an encoding as the window's formats have it (8-bit: (value + 1) x 127 A, 0..254).
 EncodingRule RuleOf(SampleEncoding encoding);
 
 // Throws std::invalid_argument for a period the signal cannot keep: with a fade, dither or the
 // sequential pink noise, or periodic channels without a period.
 void CheckPeriod(const TestSignal& testSignal);
+
+// The rule of one channel of a test signal: RuleOf, except that 8-bit samples of everything but
+// the window's own tones (tones at 22050 or 44100 Hz) sit on the unsigned midpoint:
+// 128 + round(value x 127 A), clamped to 0..255.
+EncodingRule ChannelRuleOf(const TestSignal& testSignal, int channel);
 
 // Throws std::invalid_argument for a format no file can have (see WaveHeader) or that has other
 // than 1 or 2 channels: the formats the renderers refuse.
@@ -55,8 +68,8 @@ class ChannelPlan {
   // The same sample, sooner: a sine's harmonics of weight 0 are skipped (see SparseValue).
   int32_t QuickSample(int64_t i, double f) const { return Finish(i, SparseValue(i, f)); }
 
-  // F of frames first .. first + n - 1 of a sweep or white noise, whose frames any block computes
-  // on its own, on `simd`'s vector unit (every unit gives the same bits).
+  // F of frames first .. first + n - 1 of a sweep, white noise or a composite, whose frames any
+  // block computes on its own, on `simd`'s vector unit (every unit gives the same bits).
   void SourceValues(int64_t first, int64_t n, double* out, SimdLevel simd) const;
 
   // Whether frame i lies inside a fade.
@@ -65,6 +78,7 @@ class ChannelPlan {
   }
 
   const ChannelSignal& signal() const { return signal_; }
+  long double rest() const { return rest_; }
   const ChannelTone& tone() const { return tone_; }
   const EncodingRule& rule() const { return rule_; }
   // A periodic channel's cosines and period (empty and 0 for the others).
