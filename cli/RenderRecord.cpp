@@ -4,6 +4,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "cli/SweepSilenceOptions.h"
 #include "io/StreamFormat.h"
 #include "panel/NumberText.h"
 #include "synth/windowtone/WaveKind.h"
@@ -54,7 +55,8 @@ const char* EncodingName(SampleEncoding encoding) {
 // The fields of one channel's signal, by its kind: each kind records what defines it.
 Json SignalFields(const TestSignal& testSignal, int c) {
   const ChannelSignal& s = testSignal.channel[c];
-  const double seconds = static_cast<double>(testSignal.format.frames) / testSignal.format.rate;
+  // The signal's own length, between the silences.
+  const double seconds = static_cast<double>(SignalFrames(testSignal)) / testSignal.format.rate;
   Json j;
   switch (s.kind) {
     case SignalKind::kTone: {
@@ -85,6 +87,41 @@ Json SignalFields(const TestSignal& testSignal, int c) {
       j["seed"] = testSignal.seed;
       j["level_is"] = "AES17 RMS";
       break;
+    case SignalKind::kSyncSweep:
+      j["signal"] = "sync-sweep";
+      j["start_hz"] = s.freq;
+      j["end_hz"] = s.endFreq;
+      j["f1_L_cycles"] = s.syncCycles;
+      j["L_seconds"] = static_cast<double>(SyncSweepL(s));
+      j["T_seconds"] = static_cast<double>(SyncSweepSeconds(s));
+      j["level_is"] = "peak";
+      break;
+    case SignalKind::kPeriodicWhite:
+    case SignalKind::kPeriodicPink:
+    case SignalKind::kMultitone: {
+      const bool multitone = s.kind == SignalKind::kMultitone;
+      j["signal"] =
+          multitone ? "multitone"
+                    : (s.kind == SignalKind::kPeriodicWhite ? "periodic white" : "periodic pink");
+      const double binHz = static_cast<double>(testSignal.format.rate) /
+                           static_cast<double>(testSignal.periodFrames);
+      j["bins"] = {s.lowBin, s.highBin};
+      j["band_hz"] = {static_cast<double>(s.lowBin) * binHz,
+                      static_cast<double>(s.highBin) * binHz};
+      if (multitone) {
+        j["tones_per_octave"] = s.tonesPerOctave;
+        j["phases"] = s.newmanPhases ? "newman" : "random";
+      }
+      if (!multitone || !s.newmanPhases) j["seed"] = testSignal.seed;
+      j["level_is"] = "AES17 RMS";
+      break;
+    }
+    case SignalKind::kToneBurst:
+      j["signal"] = "tone-burst";
+      j["frequency_hz"] = s.freq;
+      j["burst_every_frames"] = s.burstFrames;
+      j["level_is"] = "peak";
+      break;
     case SignalKind::kTwoTone:
       j["signal"] = "two tones";
       j["frequencies_hz"] = {s.freq, s.secondFreq};
@@ -104,7 +141,7 @@ Json SignalFields(const TestSignal& testSignal, int c) {
   }
   j["amplitude"] = s.amp;
   j["level_db"] = Decibels(20 * std::log10(s.amp));
-  j["signal_starts_at_frame"] = 0;
+  j["signal_starts_at_frame"] = testSignal.preSilenceFrames;
   return j;
 }
 
@@ -131,6 +168,10 @@ std::string RenderRecord(const RenderOptions& options, const TestSignal& testSig
   record["frames"] = format.frames;
   record["seconds"] = static_cast<double>(format.frames) / format.rate;
   record["fade_frames"] = testSignal.fadeFrames;
+  record["pre_silence_frames"] = testSignal.preSilenceFrames;
+  record["post_silence_frames"] = testSignal.postSilenceFrames;
+  record["period_frames"] =
+      testSignal.periodFrames > 0 ? Json(testSignal.periodFrames) : Json(nullptr);
   record["dither"] = testSignal.tpdfDither ? "tpdf" : "none";
   record["seed"] = testSignal.seed;
   record["full_scale_volts"] =

@@ -382,6 +382,28 @@ class RenderRecord(Workspace):
             self.assertAlmostEqual(m["rms_db_aes17"], table[name][1], delta=0.005)
         self.assertAlmostEqual(right["measured"]["peak_dbfs"], -6, delta=0.01)
 
+    def test_the_measurement_signals_record_what_defines_them(self):
+        """A synchronized sweep after silence, and a tone snapped to a period, as resolved."""
+        import json
+        info = self.path("m.json")
+        result = render("--rate", "48000", "--bits", "24", "--seconds", "5", "--wave-l",
+                        "sync-sweep", "--freq-l", "20", "--end-freq-l", "20000", "--pre-silence",
+                        "1", "--info", info, "-o", self.path("m.wav"))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(info) as f:
+            sweep = json.load(f)["channels"][0]
+        self.assertEqual((sweep["signal"], sweep["signal_starts_at_frame"]), ("sync-sweep", 48000))
+        self.assertEqual(sweep["f1_L_cycles"], round(20 * 5 / np.log(1000)))
+        self.assertAlmostEqual(sweep["L_seconds"], sweep["f1_L_cycles"] / 20, places=12)
+        self.assertAlmostEqual(sweep["T_seconds"], sweep["L_seconds"] * np.log(1000), places=12)
+        result = render("--rate", "48000", "--bits", "24", "--freq-l", "1000", "--period", "4096",
+                        "--info", info, "-o", self.path("p.wav"))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(info) as f:
+            record = json.load(f)
+        self.assertEqual(record["period_frames"], 4096)
+        self.assertEqual(record["channels"][0]["frequency_hz"], 85 * 48000 / 4096)
+
     def test_a_refused_render_writes_no_record(self):
         info = self.path("r.json")
         result = render("--rate", "7", "--info", info, "-o", self.path("r.wav"))
