@@ -24,8 +24,8 @@ std::vector<uint8_t> RenderSignalReference(const TestSignal& testSignal, int64_t
     throw std::out_of_range("RenderSignalReference: frames outside the stream");
   }
   const int channels = testSignal.format.channels;
-  std::optional<ChannelPlan> plans[2];
-  std::optional<PinkNoise> pink[2];
+  std::optional<ChannelPlan> plans[kMaxChannels];
+  std::optional<PinkNoise> pink[kMaxChannels];
   for (int c = 0; c < channels; ++c) {
     plans[c].emplace(testSignal, c);
     if (testSignal.channel[c].kind == SignalKind::kPinkNoise) {
@@ -43,12 +43,15 @@ std::vector<uint8_t> RenderSignalReference(const TestSignal& testSignal, int64_t
       double f = 0;
       switch (plan.signal().kind) {
         case SignalKind::kTone:
+        case SignalKind::kSilence:
           break;
         case SignalKind::kPinkNoise:
           pink[c]->Next(1, &f);
+          plan.GateValues(i, 1, &f);
           break;
         default:
           plan.SourceValues(i, 1, &f, SimdLevel::kSse2);
+          plan.GateValues(i, 1, &f);
           break;
       }
       const uint32_t sample = static_cast<uint32_t>(plan.Sample(i, f));

@@ -20,6 +20,7 @@ enum class SignalKind {
   kLinearSweep,  // linear sine sweep from freq to endFreq over the whole stream
   kWhiteNoise,
   kPinkNoise,
+  kSilence,  // the encoding's zero (128 for 8-bit); dither still applies
 };
 
 struct ChannelSignal {
@@ -30,14 +31,20 @@ struct ChannelSignal {
   double amp = 0;          // linear, 0..1: the peak of tones and sweeps, the AES17 RMS of noise
                            // (noise of amp 1 has the RMS of a full-scale sine)
   HarmonicWeights harm{};  // kTone with wkSin: the weights of harmonics 1..10, as the window's
+  // Sweeps and noise only: the frames activeFrom .. activeFrom + activeFrames - 1 carry the signal,
+  // its F faded in and out over activeFade frames at each end of them (the raised cosine of
+  // FadeGain), and every other frame carries F = 0. activeFrames < 0 for the whole stream.
+  int64_t activeFrom = 0;
+  int64_t activeFrames = -1;
+  int64_t activeFade = 0;
 };
 
 struct TestSignal {
   StreamFormat format;
-  ChannelSignal channel[2];  // channel[1] is used only when format.channels == 2
-  int64_t fadeFrames = 0;    // raised-cosine fade-in and fade-out length, each; 0 for none
-  bool tpdfDither = false;   // integer encodings only
-  uint64_t seed = 0;         // noise and dither
+  ChannelSignal channel[kMaxChannels];  // channel[c] is used only when c < format.channels
+  int64_t fadeFrames = 0;   // raised-cosine fade-in and fade-out length, each; 0 for none
+  bool tpdfDither = false;  // integer encodings only
+  uint64_t seed = 0;        // noise and dither
 };
 
 }  // namespace sorvel
