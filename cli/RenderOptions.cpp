@@ -16,8 +16,8 @@ const char* const kSideName[2] = {"l", "r"};
 
 // Options the window has no control for: any of them takes the command to the test-signal path.
 constexpr const char* kSignalOnlyOptions[] = {
-    "--float", "--frames", "--a4",   "--end-freq-l", "--end-freq-r",
-    "--fade",  "--dither", "--seed", "--preset",     "--quiet"};
+    "--float",  "--frames", "--a4",     "--end-freq-l", "--end-freq-r", "--fade",
+    "--dither", "--seed",   "--preset", "--quiet",      "--layout"};
 
 bool OneOf(const std::string& value, std::initializer_list<const char*> accepted) {
   for (const char* candidate : accepted) {
@@ -76,6 +76,23 @@ std::string Complaint(const std::string& option, const std::string& accepts,
   return option + ": accepts " + accepts + ", not \"" + value + "\"";
 }
 
+std::string ChannelSuffix(int c) {
+  return c < kChannelCount ? kSideName[c] : std::to_string(c + 1);
+}
+
+std::vector<std::string> ChannelOptionNames(int c) {
+  std::vector<std::string> names;
+  for (const char* option : {"--freq-", "--end-freq-", "--level-", "--wave-", "--harmonics-"}) {
+    names.push_back(option + ChannelSuffix(c));
+  }
+  return names;
+}
+
+bool ChannelGiven(const RenderOptions& options, int c) {
+  return std::ranges::any_of(ChannelOptionNames(c),
+                             [&](const std::string& name) { return options.Given(name); });
+}
+
 std::optional<SliderPositions> ParseHarmonics(const std::string& text) {
   SliderPositions positions{};
   std::stringstream stream(text);
@@ -96,7 +113,13 @@ bool StaysInWindowGrammar(const RenderOptions& options) {
   }
   if (!OneOf(options.rate, {"22050", "44100"}) || !OneOf(options.bits, {"8", "16"})) return false;
   if (std::ranges::find(kPlayTimeItems, options.seconds) == kPlayTimeItems.end()) return false;
-  for (const ChannelOptions& channel : options.channel) {
+  // More channels than the window's two, or options for them, are the test signals' to handle.
+  if (!OneOf(options.channels, {"1", "2"})) return false;
+  for (int c = kChannelCount; c < kMaxChannels; ++c) {
+    if (ChannelGiven(options, c)) return false;
+  }
+  for (int c = 0; c < kChannelCount; ++c) {
+    const ChannelOptions& channel = options.channel[c];
     if (!ParseWave(channel.wave) || !ReadNumber(channel.freq, '.')) return false;
   }
   return true;

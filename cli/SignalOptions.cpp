@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: MIT
 #include "cli/SignalOptions.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "cli/ChannelId.h"
 #include "cli/DecimalCount.h"
 #include "cli/NoteName.h"
+#include "io/ChannelLayout.h"
 #include "io/StreamFormat.h"
 #include "panel/NumberText.h"
 #include "panel/ToneSettings.h"
@@ -18,9 +23,7 @@ namespace {
 
 using Refusal = std::string;
 constexpr uint64_t kMaxFrames = std::numeric_limits<int64_t>::max();
-const char* const kSideName[2] = {"l", "r"};
-
-// A line-up signal: both channels get it, and the options it sets may not be given beside it.
+// A line-up signal: every channel gets it, and the options it sets may not be given beside it.
 struct Preset {
   const char* name;
   const char* wave;
@@ -35,9 +38,9 @@ constexpr Preset kPresets[] = {
     {"pink", "pink", "440", "", "-20", "0"},
     {"sweep", "exp-sweep", "20", "20000", "-6", "10"},
 };
-constexpr const char* kPresetSets[] = {"--wave-l",      "--wave-r",      "--freq-l",  "--freq-r",
-                                       "--end-freq-l",  "--end-freq-r",  "--level-l", "--level-r",
-                                       "--harmonics-l", "--harmonics-r", "--fade"};
+// Channel identification plays the pink preset's noise, whatever that preset is, in turn.
+constexpr const char* kChannelIdPreset = "channel-id";
+constexpr const char* kChannelIdSource = "pink";
 // The sweep preset runs to this frequency, which the rate must carry.
 constexpr uint32_t kSweepPresetTop = 20000;
 
@@ -64,19 +67,26 @@ bool IsNoise(SignalKind kind) {
 // Fills in a preset: its signal on both channels, the format's line-up defaults where the user
 // gave none.
 std::optional<Refusal> ApplyPreset(RenderOptions& o) {
+  const bool channelId = o.preset == kChannelIdPreset;
+  const std::string source = channelId ? kChannelIdSource : o.preset;
   const Preset* preset = nullptr;
   for (const Preset& candidate : kPresets) {
-    if (o.preset == candidate.name) preset = &candidate;
+    if (source == candidate.name) preset = &candidate;
   }
-  if (!preset) return Complaint("--preset", "ebu, smpte, pink or sweep", o.preset);
-  for (const char* option : kPresetSets) {
+  if (!preset) return Complaint("--preset", "ebu, smpte, pink, sweep or channel-id", o.preset);
+  std::vector<std::string> sets = {"--fade"};
+  if (channelId) sets.insert(sets.end(), {"--seconds", "--frames"});
+  for (int c = 0; c < kMaxChannels; ++c) {
+    for (const std::string& name : ChannelOptionNames(c)) sets.push_back(name);
+  }
+  for (const std::string& option : sets) {
     if (o.Given(option)) {
-      return std::string(option) + ": is set by --preset " + o.preset + "; give one or the other";
+      return option + ": is set by --preset " + o.preset + "; give one or the other";
     }
   }
   if (!o.Given("--rate")) o.rate = "48000";
   if (!o.Given("--bits")) o.bits = "24";
-  if (!o.Given("--channels")) o.channels = "2";
+  if (!o.Given("--channels") && !o.Given("--layout")) o.channels = "2";
   if (!o.Given("--seconds")) o.seconds = "10";
   for (ChannelOptions& channel : o.channel) {
     channel = ChannelOptions{};
@@ -107,9 +117,27 @@ double WindowAmplitude(const std::string& decibels) {
   return s.Amp[kLeft];
 }
 
+// The channel count and layout: --layout sets both, --channels the count in its standard layout.
+std::optional<Refusal> ReadChannels(const RenderOptions& o, StreamFormat& format) {
+  const auto channels = ReadCount(o.channels, kMaxChannels);
+  if (!channels || *channels == 0) return Complaint("--channels", "1 to 8", o.channels);
+  format.channels = static_cast<int>(*channels);
+  if (!o.Given("--layout")) return std::nullopt;
+  const auto layout = FindChannelLayout(o.layout);
+  if (!layout) {
+    return Complaint("--layout", "mono, stereo, 2.1, quad, 5.1, 5.1-side or 7.1", o.layout);
+  }
+  if (o.Given("--channels") && layout->channels != format.channels) {
+    return "--layout: " + o.layout + " has " + std::to_string(layout->channels) +
+           " channels, not the " + o.channels + " of --channels";
+  }
+  format.channels = layout->channels;
+  format.channelMask = layout->mask == StandardChannelMask(layout->channels) ? 0 : layout->mask;
+  return std::nullopt;
+}
+
 std::optional<Refusal> ReadFormat(const RenderOptions& o, StreamFormat& format) {
-  if (o.channels != "1" && o.channels != "2") return Complaint("--channels", "1 or 2", o.channels);
-  format.channels = o.channels == "1" ? 1 : 2;
+  if (auto refusal = ReadChannels(o, format)) return refusal;
 
   const auto rate = ReadCount(o.rate, kMaxStreamRate);
   if (!rate || *rate < static_cast<uint64_t>(kMinStreamRate)) {
@@ -164,7 +192,7 @@ std::optional<Refusal> ReadDuration(const RenderOptions& o, StreamFormat& format
 
 std::optional<Refusal> ReadChannel(const ChannelOptions& options, int c, long double a4,
                                    const RenderOptions& o, ChannelSignal& signal) {
-  const std::string side = std::string("-") + kSideName[c];
+  const std::string side = "-" + ChannelSuffix(c);
   const WaveName* wave = nullptr;
   for (const WaveName& candidate : kWaves) {
     if (options.wave == candidate.name) wave = &candidate;
@@ -225,6 +253,32 @@ std::optional<Refusal> ReadChannel(const ChannelOptions& options, int c, long do
   return std::nullopt;
 }
 
+// Every channel's signal. Mono and stereo are the window's: a channel not set plays its default
+// tone. Beyond two channels a channel that neither its options nor a preset set is silent, so
+// that a speaker nobody asked for stays quiet rather than surprise with a tone (an LFE fed
+// 440 Hz, say).
+std::optional<Refusal> ReadChannelSignals(const RenderOptions& o, long double a4,
+                                          TestSignal& testSignal) {
+  const int channels = testSignal.format.channels;
+  for (int c = kChannelCount; c < kMaxChannels; ++c) {
+    if (c < channels || !ChannelGiven(o, c)) continue;
+    for (const std::string& name : ChannelOptionNames(c)) {
+      if (o.Given(name)) {
+        return name + ": channel " + std::to_string(c + 1) + " is not in a layout of " +
+               std::to_string(channels) + (channels == 1 ? " channel" : " channels");
+      }
+    }
+  }
+  for (int c = 0; c < std::max(channels, kChannelCount); ++c) {
+    if (channels > kChannelCount && !o.Given("--preset") && !ChannelGiven(o, c)) {
+      testSignal.channel[c].kind = SignalKind::kSilence;
+      continue;
+    }
+    if (auto refusal = ReadChannel(o.channel[c], c, a4, o, testSignal.channel[c])) return refusal;
+  }
+  return std::nullopt;
+}
+
 std::optional<Refusal> ReadFinish(const RenderOptions& o, TestSignal& testSignal) {
   const auto fade =
       ScaledDecimal(o.fade, static_cast<uint32_t>(testSignal.format.rate), 3, kMaxFrames);
@@ -268,10 +322,9 @@ std::variant<TestSignal, std::string> BuildTestSignal(const RenderOptions& optio
   const auto a4 = ReadNumber(o.a4, '.');
   if (!a4 || !(*a4 > 0))
     return Complaint("--a4", "a positive number of Hz such as 440 or 432", o.a4);
-  for (int c = 0; c < kChannelCount; ++c) {
-    if (auto refusal = ReadChannel(o.channel[c], c, *a4, o, testSignal.channel[c])) return *refusal;
-  }
+  if (auto refusal = ReadChannelSignals(o, *a4, testSignal)) return *refusal;
   if (auto refusal = ReadFinish(o, testSignal)) return *refusal;
+  if (o.preset == kChannelIdPreset) MakeChannelId(testSignal);
   return testSignal;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/ChannelId.h"
 #include "cli/CommandLine.h"
 #include "cli/Player.h"
 #include "cli/RenderOptions.h"
@@ -90,7 +91,18 @@ int RenderSignal(const sorvel::TestSignal& testSignal, const sorvel::RenderOptio
     sinks.push_back(std::move(file));
   }
   if (player) sinks.push_back(std::move(player));
-  return sorvel::RenderToSinks(testSignal, sinks, options.quiet);
+  if (!sorvel::IsChannelId(testSignal))
+    return sorvel::RenderToSinks(testSignal, sinks, options.quiet);
+  // Channel identification names its turns: as they play, in place of the progress line, or all
+  // at once for a file.
+  if (!options.play) {
+    for (const auto& turn : sorvel::ChannelTurns(testSignal)) {
+      std::cerr << sorvel::TurnLine(turn, testSignal.format.rate, true) << "\n";
+    }
+    return sorvel::RenderToSinks(testSignal, sinks, options.quiet);
+  }
+  const sorvel::TurnAnnouncer announcer(testSignal);
+  return sorvel::RenderToSinks(testSignal, sinks, true);
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
   std::vector<uint8_t> prefix = ReadHeader(header, status);
   if (status != sorvel::HeaderStatus::kComplete) {
     std::cerr << name << ": standard input is not a WAV stream of 8, 16, 24 or 32-bit PCM or "
-              << "32-bit float, 1 or 2 channels, 8000 to 384000 Hz\n";
+              << "32-bit float, 1 to 8 channels, 8000 to 384000 Hz\n";
     return kNotPlayable;
   }
   const uint64_t ticket = player.PlayStream(header.format);
