@@ -118,6 +118,24 @@ class ManyChannels(Workspace):
                     process.terminate()
                     process.wait(timeout=10)
 
+    def test_channel_identification_names_each_turn_as_it_plays(self):
+        """Each speaker's name comes as its turn starts, 2.5 s apart, and the play ends after the
+        last turn."""
+        with subprocess.Popen([RENDER, "--play", "--preset", "channel-id", "--layout", "2.1"],
+                              env={**os.environ, "PULSE_SINK": SINK}, stderr=subprocess.PIPE,
+                              text=True) as process:
+            start = time.monotonic()
+            lines = [(time.monotonic() - start, line.strip()) for line in process.stderr]
+            self.assertEqual(process.wait(timeout=30), 0, lines)
+            ended = time.monotonic() - start
+        self.assertEqual([line for _, line in lines],
+                         ["front left (channel 1)", "front right (channel 2)", "LFE (channel 3)"])
+        times = [t for t, _ in lines]
+        self.assertLess(times[0], 1.0)
+        for earlier, later in zip(times, times[1:]):
+            self.assertAlmostEqual(later - earlier, 2.5, delta=0.2)
+        self.assertGreater(ended, times[-1] + 2.0)  # the last turn is heard to its end
+
     def await_streams(self, done, what):
         """The program's sink inputs once `done` holds for them, within five seconds."""
         deadline = time.monotonic() + 5
