@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/CommandLine.h"
+#include "io/ChannelLayout.h"
 
 namespace {
 
@@ -27,12 +28,20 @@ bool IsSweep(SignalKind kind) {
 void CheckTestSignal(const TestSignal& testSignal) {
   const StreamFormat& f = testSignal.format;
   Require(f.rate >= 8000 && f.rate <= 384000);
-  Require(f.channels == 1 || f.channels == 2);
+  Require(f.channels >= 1 && f.channels <= kMaxChannels);
+  Require(MaskFits(ChannelMaskOf(f), f.channels));
   Require(f.frames >= 1);
   Require(testSignal.fadeFrames >= 0 && testSignal.fadeFrames <= f.frames / 2);
   Require(!testSignal.tpdfDither || f.encoding != SampleEncoding::kFloat32);
-  for (const ChannelSignal& c : testSignal.channel) {
+  for (int k = 0; k < f.channels; ++k) {
+    const ChannelSignal& c = testSignal.channel[k];
     Require(c.amp >= 0 && c.amp <= 1);
+    // Only sweeps and noise may be active over some frames, and those frames lie in the stream.
+    if (c.activeFrames >= 0) {
+      Require(c.kind != SignalKind::kTone && c.kind != SignalKind::kSilence);
+      Require(c.activeFrom >= 0 && c.activeFrom + c.activeFrames <= f.frames);
+    }
+    if (c.kind == SignalKind::kSilence) continue;
     Require(std::isfinite(c.freq) && std::isfinite(c.endFreq));
     if (c.kind == SignalKind::kExpSweep) {
       Require(c.freq > 0 && c.endFreq > 0 && c.freq != c.endFreq);
