@@ -9,7 +9,6 @@
 namespace sorvel {
 namespace {
 
-const char* const kSideName[2] = {"l", "r"};
 // CEA-2010's third-octave centres, 1000 x 10^(x/10) for x from -17 (19.95 Hz) to -7 (199.5 Hz):
 // the base-10 mid-band frequencies of IEC 61260-1 that its nominal 20 .. 200 Hz name.
 constexpr int kLowestCentre = -17, kHighestCentre = -7;
@@ -21,7 +20,7 @@ std::optional<std::string> ReadBursts(const RenderOptions& o, TestSignal& t) {
     ChannelSignal& s = t.channel[c];
     if (s.kind != SignalKind::kToneBurst) continue;
     const std::string option =
-        o.preset == kBurstPresetName ? "--freq-l" : "--freq-" + std::string(kSideName[c]);
+        o.preset == kBurstPresetName ? "--freq-l" : "--freq-" + ChannelSuffix(c);
     if (o.preset == kBurstPresetName) {
       const double x = std::nearbyint(10 * std::log10(s.freq / 1000));
       if (!(x >= kLowestCentre && x <= kHighestCentre)) {
@@ -45,9 +44,9 @@ std::vector<std::string> BurstNotes(const TestSignal& t) {
     const ChannelSignal& s = t.channel[c];
     if (s.kind != SignalKind::kToneBurst) continue;
     char line[128];
-    std::snprintf(line, sizeof line,
-                  "--wave-%s tone-burst: %.10g Hz, one burst of %.4g ms a second", kSideName[c],
-                  s.freq, static_cast<double>(kBurstCycles) / s.freq * 1000);
+    std::snprintf(
+        line, sizeof line, "--wave-%s tone-burst: %.10g Hz, one burst of %.4g ms a second",
+        ChannelSuffix(c).c_str(), s.freq, static_cast<double>(kBurstCycles) / s.freq * 1000);
     notes.emplace_back(line);
   }
   return notes;

@@ -4,10 +4,12 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <string>
 #include <type_traits>
 #include <variant>
 
 #include "cli/PlainNumbers.h"
+#include "cli/RenderOptions.h"
 #include "cli/SignalOptions.h"
 #include "panel/NumberText.h"
 
@@ -29,27 +31,51 @@ const char* const kExamples = R"(Examples:
   sorvel-render --rate 48000 --float --wave-l pink --level-l -20 --seed 7 --seconds 60 -o pink.wav
   sorvel-render --rate 96000 --bits 24 --freq-l C#5 --a4 442 --fade 20 --seconds 2.5 -o cs5.wav
 
+  sorvel-render --layout 5.1 --preset channel-id --play
+      plays pink noise in each of the six speakers in turn, naming each
+  sorvel-render --layout 7.1 --bits 24 --rate 48000 --wave-4 pink --level-4 -20 -o sub.wav
+      pink noise in the LFE channel alone
+
+Channels: every option ending in -l or -r (--freq-l, --wave-r, ...) sets channel 1 or 2 and is
+also spelled with the number (--freq-1, --wave-2); channels 3 to 8 take the same options with
+their number: --freq-N, --end-freq-N, --level-N, --wave-N, --harmonics-N. In mono and stereo an
+unset channel plays the start-up tone (440 Hz sine, -10 dB), as in the window; with more than
+two channels an unset channel is silent, so that only the speakers asked for sound (a preset
+sets every channel). A channel number outside the layout is refused.
+
 Levels: tones and sweeps give their peak in dBFS, noise its RMS as AES17 does (a full-scale sine
 is 0 dBFS). A file that would pass 4 GiB is refused before anything is written.
 Exit status: 0 done, 1 cannot write, 2 option refused, 3 not played, 130 interrupted.)";
 
-void AddChannelOptions(CLI::App& app, ChannelOptions& channel, const std::string& side) {
+// Channel c's options: the window's left and right under their letters and their numbers
+// (--freq-l is --freq-1), channels 3 to 8 under their numbers, out of the help's list, which
+// explains them once.
+void AddChannelOptions(CLI::App& app, ChannelOptions& channel, int c) {
+  const std::string side = ChannelSuffix(c);
+  if (c >= kChannelCount) {
+    const std::vector<std::string> names = ChannelOptionNames(c);
+    std::string* values[] = {&channel.freq, &channel.endFreq, &channel.level, &channel.wave,
+                             &channel.harmonics};
+    for (size_t k = 0; k < names.size(); ++k) app.add_option(names[k], *values[k])->group("");
+    return;
+  }
   const std::string name = side == "l" ? "left" : "right";
-  app.add_option("--freq-" + side, channel.freq,
+  const std::string number = side == "l" ? "-1" : "-2";
+  app.add_option("--freq-" + side + ",--freq" + number, channel.freq,
                  "frequency of the " + name +
                      " channel (a sweep's start): Hz as the window's field holds it, or a note "
                      "name with optional cents (440), e.g. --freq-" +
                      side + " 466.16, --freq-" + side + " C#5, --freq-" + side + " A4+15c");
   app.add_option(
-      "--end-freq-" + side, channel.endFreq,
+      "--end-freq-" + side + ",--end-freq" + number, channel.endFreq,
       "a sweep's end, Hz or a note name (sweeps only), e.g. --end-freq-" + side + " 20000");
   app.add_option(
-      "--level-" + side, channel.level,
+      "--level-" + side + ",--level" + number, channel.level,
       "level in dB: peak for tones and sweeps, AES17 RMS for noise (-10); with --full-scale-volts "
       "also dBu, dBV or Vrms, e.g. --level-" +
           side + " -18, --level-" + side + " 4dBu");
   app.add_option(
-      "--wave-" + side, channel.wave,
+      "--wave-" + side + ",--wave" + number, channel.wave,
       "sine | triangle | sawtooth | rectangle | exp-sweep | lin-sweep | sync-sweep | "
       "white | pink | multitone | octave-noise | third-octave-noise | tone-burst (sine); "
       "sync-sweep is the "
@@ -58,7 +84,7 @@ void AddChannelOptions(CLI::App& app, ChannelOptions& channel, const std::string
       "(base-10) band around --freq, 1000 Hz unless given; tone-burst opens each second with "
       "6.5 Hann-shaped cycles of --freq, e.g. --wave-" +
           side + " exp-sweep");
-  app.add_option("--harmonics-" + side, channel.harmonics,
+  app.add_option("--harmonics-" + side + ",--harmonics" + number, channel.harmonics,
                  "ten slider positions 0..100, fundamental first, for sine tones "
                  "(100,0,0,0,0,0,0,0,0,0), e.g. --harmonics-" +
                      side + " 100,50,33,25,20,17,14,12,11,10");
@@ -89,7 +115,11 @@ const Option kFormatOptions[] = {
     {"--list-devices", &RenderOptions::listDevices,
      "list the sinks, one a line: name, tab, description; then exit, e.g. --list-devices"},
     {"--channels", &RenderOptions::channels,
-     "1 (mono) or 2 (stereo) (1; 2 with --preset), e.g. --channels 2"},
+     "1 to 8 channels in the standard layout of the count: mono, stereo, 2.1, quad, 5.0, 5.1, "
+     "6.1, 7.1 (1; 2 with --preset), e.g. --channels 6"},
+    {"--layout", &RenderOptions::layout,
+     "mono | stereo | 2.1 | quad | 5.1 | 5.1-side | 7.1: the speakers, which set the channel "
+     "count and the file's channel mask; --channels, if given, must agree, e.g. --layout 5.1"},
     {"--bits", &RenderOptions::bits,
      "8 | 16 | 24 | 32 bits of integer PCM (8; 24 with --preset), e.g. --bits 24"},
     {"--float", &RenderOptions::floatSamples, "32-bit IEEE float samples, e.g. --float"},
@@ -118,8 +148,10 @@ const Option kSignalOptions[] = {
      "twin tone) | jtest (J-test jitter pattern, J. Dunn, AES preprint 3361) | polarity (200 Hz "
      "plus its second harmonic in phase) | cea-2010 (CEA-2010 tone bursts: 6.5 "
      "Hann-shaped cycles each second at the third-octave centre nearest --freq-l, 20-200 Hz, 63 "
-     "unless given, 0 dBFS peak); sets waves, frequencies, levels, harmonics and fade, e.g. "
-     "--preset ebu"},
+     "unless given, 0 dBFS peak), each in every channel | channel-id (the pink "
+     "preset's noise in each channel in turn, 2 s each and 0.5 s apart, the order listed on "
+     "standard error); sets waves, frequencies, levels, harmonics and fade (channel-id also the "
+     "length), e.g. --preset ebu"},
     {"--quiet", &RenderOptions::quiet, "no progress line on a terminal, e.g. --quiet"},
     {"--pre-silence", &RenderOptions::preSilence,
      "seconds of silence before the signal, rounded to whole frames (0), e.g. --pre-silence 1"},
@@ -164,8 +196,7 @@ void AddOptions(CLI::App& app, RenderOptions& o) {
   app.footer(kExamples);
   app.set_version_flag("--version", std::string("sorvel-render ") + SORVEL_VERSION);
   for (const Option& option : kFormatOptions) AddOption(app, o, option);
-  AddChannelOptions(app, o.channel[kLeft], "l");
-  AddChannelOptions(app, o.channel[kRight], "r");
+  for (int c = 0; c < kMaxChannels; ++c) AddChannelOptions(app, o.channel[c], c);
   for (const Option& option : kSignalOptions) AddOption(app, o, option);
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "cli/LevelMeter.h"
 
+#include "cli/RenderOptions.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -12,7 +14,6 @@
 namespace sorvel {
 namespace {
 
-constexpr const char* kChannelName[2] = {"left", "right"};
 // Blocks are measured in pieces of this many frames, whose sums of squares of 24-bit samples stay
 // exact in 64-bit integers.
 constexpr int64_t kPieceFrames = 4096;
@@ -141,12 +142,13 @@ std::vector<ChannelLevels> LevelMeter::Levels() const {
 }
 
 std::string LevelTable(const std::vector<ChannelLevels>& levels) {
-  std::string table = "channel  peak dBFS  RMS dB (AES17)  crest dB  clipped %\n";
+  std::string table = "channel    peak dBFS  RMS dB (AES17)  crest dB  clipped %\n";
   char line[128];
   for (size_t c = 0; c < levels.size(); ++c) {
     const ChannelLevels& l = levels[c];
-    std::snprintf(line, sizeof line, "%-7s  %9.2f  %14.2f  %8.2f  %9.4f\n", kChannelName[c],
-                  l.peakDb, l.rmsDb, l.crestDb, 100 * l.clippedShare);
+    std::snprintf(line, sizeof line, "%-9s  %9.2f  %14.2f  %8.2f  %9.4f\n",
+                  ChannelName(static_cast<int>(c)).c_str(), l.peakDb, l.rmsDb, l.crestDb,
+                  100 * l.clippedShare);
     table += line;
   }
   return table;
@@ -158,7 +160,7 @@ std::string ClippingLine(const std::vector<ChannelLevels>& levels) {
   for (size_t c = 0; c < levels.size(); ++c) {
     if (!levels[c].canClip || levels[c].clipped == 0) continue;
     std::snprintf(part, sizeof part, "%s%s %.4g%% of its samples", parts.empty() ? "" : ", ",
-                  kChannelName[c], 100 * levels[c].clippedShare);
+                  ChannelName(static_cast<int>(c)).c_str(), 100 * levels[c].clippedShare);
     parts += part;
   }
   return parts.empty() ? "" : "clipped at full scale: " + parts;

@@ -43,9 +43,9 @@ class LevelMeter {
 
   int channels_;
   int bytes_;
-  StoredScale scale_[2];
-  Sums sums_[2];
-  bool canClip_[2] = {};
+  StoredScale scale_[kMaxChannels];
+  Sums sums_[kMaxChannels];
+  bool canClip_[kMaxChannels] = {};
   int64_t frames_ = 0;
 };
 

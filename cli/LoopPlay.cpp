@@ -7,6 +7,7 @@
 #include <iostream>
 #include <vector>
 
+#include "cli/ChannelId.h"
 #include "cli/Player.h"
 #include "cli/SignalOutput.h"
 #include "io/WaveHeader.h"
@@ -17,10 +18,10 @@ namespace sorvel {
 namespace {
 
 constexpr int kRenderError = 1;
-const char* const kSides[] = {"left", "right"};
-
-const char* WaveOption(int c) {
-  return c == 0 ? "--wave-l" : "--wave-r";
+// How a note names channel c of a stream of `channels`.
+std::string ChannelNoun(int c, int channels) {
+  if (channels == 1) return "the only channel";
+  return c < kChannelCount ? "the " + ChannelName(c) + " channel" : ChannelName(c);
 }
 
 // The header of a stream whose length is open: the player takes it as going on until stopped.
@@ -54,22 +55,28 @@ std::optional<std::string> PrepareLoop(TestSignal& testSignal, const RenderOptio
              " frames (--period)\n";
     return std::nullopt;
   }
+  // Channel identification is one whole cycle of turns: it repeats on its own length.
+  if (IsChannelId(testSignal)) {
+    notes += "sorvel-render: --loop: the turns repeat every " +
+             std::to_string(testSignal.format.frames) + " frames\n";
+    return std::nullopt;
+  }
   const TestSignal snapped = SnapTonesToLength(testSignal);
   if (!LoopPeriod(snapped)) {
     const int c = FirstChannelThatCannotLoop(snapped);
     const std::string what = options.Given("--preset")
                                  ? "--preset " + options.preset
-                                 : std::string(WaveOption(c)) + " " + options.channel[c].wave;
+                                 : "--wave-" + ChannelSuffix(c) + " " + options.channel[c].wave;
     return "--loop: " + what +
            " cannot repeat without a step; only tones and signals made periodic by --period loop";
   }
-  const int channels = std::clamp(snapped.format.channels, 1, 2);
+  const int channels = snapped.format.channels;
   for (int c = 0; c < channels; ++c) {
-    char line[160];
+    if (snapped.channel[c].kind != SignalKind::kTone) continue;  // silent
+    char line[200];
     std::snprintf(line, sizeof line,
-                  "sorvel-render: --loop: the %s channel plays %.6f Hz, %lld cycles in each "
-                  "%lld-frame loop\n",
-                  channels == 1 ? "only" : kSides[c], snapped.channel[c].freq,
+                  "sorvel-render: --loop: %s plays %.6f Hz, %lld cycles in each %lld-frame loop\n",
+                  ChannelNoun(c, channels).c_str(), snapped.channel[c].freq,
                   static_cast<long long>(CyclesInLength(snapped, c)),
                   static_cast<long long>(snapped.format.frames));
     notes += line;

@@ -14,7 +14,6 @@
 namespace sorvel {
 namespace {
 
-const char* const kSideName[2] = {"l", "r"};
 // A multitone's default band, in Hz, within 1 .. N / 2.
 constexpr double kMultitoneLow = 20, kMultitoneHigh = 20000;
 
@@ -150,7 +149,7 @@ std::optional<std::string> ReadPeriodic(const RenderOptions& o, TestSignal& t) {
   const int32_t rate = t.format.rate;
   for (int c = 0; c < channels; ++c) {
     ChannelSignal& s = t.channel[c];
-    const std::string side = std::string("-") + kSideName[c];
+    const std::string side = "-" + ChannelSuffix(c);
     if (s.kind == SignalKind::kWhiteNoise) s.kind = SignalKind::kPeriodicWhite;
     if (s.kind == SignalKind::kPinkNoise) s.kind = SignalKind::kPeriodicPink;
     if (const int bands = BandsPerOctave(o.channel[c].wave); bands > 0) {
@@ -164,7 +163,7 @@ std::optional<std::string> ReadPeriodic(const RenderOptions& o, TestSignal& t) {
       const int64_t bin = BinOf(s.freq, n, rate);
       if (auto refusal = OutsideBins("--freq" + side, s.freq, bin, n, rate)) return refusal;
       s.freq = static_cast<double>(static_cast<long double>(bin) * rate / n);
-    } else {
+    } else if (s.kind != SignalKind::kSilence) {
       return "--wave" + side + ": only tones, noise and multitone repeat on --period";
     }
   }
@@ -183,7 +182,7 @@ std::vector<std::string> PeriodicNotes(const TestSignal& t) {
   const long double binHz = static_cast<long double>(t.format.rate) / n;
   for (int c = 0; c < t.format.channels; ++c) {
     const ChannelSignal& s = t.channel[c];
-    const std::string side = std::string("-") + kSideName[c];
+    const std::string side = "-" + ChannelSuffix(c);
     if (s.kind == SignalKind::kTone) {
       const int64_t bin = BinOf(s.freq, n, t.format.rate);
       notes.push_back("--freq" + side + ": " + Hz(s.freq) + " Hz, " + std::to_string(bin) +

@@ -28,7 +28,8 @@ constexpr const char* kSignalOnlyOptions[] = {"--float",
                                               "--loop",
                                               "--levels",
                                               "--full-scale-volts",
-                                              "--info"};
+                                              "--info",
+                                              "--layout"};
 // The same for the options of the measurement signals.
 constexpr const char* kMeasurementOptions[] = {"--pre-silence", "--post-silence",     "--inverse",
                                                "--period",      "--tones-per-octave", "--phases"};
@@ -102,6 +103,28 @@ std::string OneLine(std::string text) {
   return shown;
 }
 
+std::string ChannelSuffix(int c) {
+  return c < kChannelCount ? kSideName[c] : std::to_string(c + 1);
+}
+
+std::string ChannelName(int c) {
+  if (c < kChannelCount) return c == 0 ? "left" : "right";
+  return "channel " + std::to_string(c + 1);
+}
+
+std::vector<std::string> ChannelOptionNames(int c) {
+  std::vector<std::string> names;
+  for (const char* option : {"--freq-", "--end-freq-", "--level-", "--wave-", "--harmonics-"}) {
+    names.push_back(option + ChannelSuffix(c));
+  }
+  return names;
+}
+
+bool ChannelGiven(const RenderOptions& options, int c) {
+  return std::ranges::any_of(ChannelOptionNames(c),
+                             [&](const std::string& name) { return options.Given(name); });
+}
+
 std::optional<SliderPositions> ParseHarmonics(const std::string& text) {
   SliderPositions positions{};
   std::stringstream stream(text);
@@ -125,7 +148,13 @@ bool StaysInWindowGrammar(const RenderOptions& options) {
   }
   if (!OneOf(options.rate, {"22050", "44100"}) || !OneOf(options.bits, {"8", "16"})) return false;
   if (std::ranges::find(kPlayTimeItems, options.seconds) == kPlayTimeItems.end()) return false;
-  for (const ChannelOptions& channel : options.channel) {
+  // More channels than the window's two, or options for them, are the test signals' to handle.
+  if (!OneOf(options.channels, {"1", "2"})) return false;
+  for (int c = kChannelCount; c < kMaxChannels; ++c) {
+    if (ChannelGiven(options, c)) return false;
+  }
+  for (int c = 0; c < kChannelCount; ++c) {
+    const ChannelOptions& channel = options.channel[c];
     if (!ParseWave(channel.wave) || !ReadNumber(channel.freq, '.')) return false;
   }
   return true;

@@ -5,7 +5,9 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "io/StreamFormat.h"
 #include "panel/HeadlessPanel.h"
 
 namespace sorvel {
@@ -21,11 +23,12 @@ struct ChannelOptions {
 // The options as typed. The window's defaults stand until a preset replaces the format's.
 struct RenderOptions {
   std::string channels = "1";
+  std::string layout;  // a layout's name, empty when not given
   std::string bits = "8";
   std::string rate = "22050";
   std::string seconds = "3";
-  ChannelOptions channel[2];
-  std::string output;  // "-" for standard output, empty when not given
+  ChannelOptions channel[kMaxChannels];  // 0 and 1 are the left and right of the window
+  std::string output;                    // "-" for standard output, empty when not given
   bool play = false;
   bool loop = false;   // with play: round and round until stopped
   std::string device;  // the sink to play on; empty for the server's default
@@ -57,6 +60,20 @@ struct RenderOptions {
 // play times, four waves and frequencies in Hz, and none of the test-signal options. Such a command
 // renders through the window's own build, as one Play would.
 bool StaysInWindowGrammar(const RenderOptions& options);
+
+// The option suffix of channel c (0..kMaxChannels - 1): "l", "r", then "3" to "8". Channels 1 and
+// 2 also answer to "1" and "2", the same options under a second name.
+std::string ChannelSuffix(int c);
+
+// Channel c (0..kMaxChannels - 1) as tables and records name it: "left", "right", then
+// "channel 3" to "channel 8".
+std::string ChannelName(int c);
+
+// The long names of channel c's own options ("--freq-3", ...).
+std::vector<std::string> ChannelOptionNames(int c);
+
+// Whether any of channel c's own options is on the command line.
+bool ChannelGiven(const RenderOptions& options, int c);
 
 // Checks every option and sets the panel's controls to the values it names. Returns the one-line
 // complaint about the first option that is not accepted, or nullopt.

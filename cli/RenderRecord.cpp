@@ -16,8 +16,6 @@ namespace {
 // depend on nothing else.
 using Json = nlohmann::ordered_json;
 
-const char* const kChannelName[2] = {"left", "right"};
-
 // JSON has no infinity: a level of silence is null.
 Json Decibels(double db) {
   return std::isfinite(db) ? Json(db) : Json(nullptr);
@@ -122,6 +120,10 @@ Json SignalFields(const TestSignal& testSignal, int c) {
       j["burst_every_frames"] = s.burstFrames;
       j["level_is"] = "peak";
       break;
+    case SignalKind::kSilence:
+      j["signal"] = "silence";
+      j["level_is"] = nullptr;
+      break;
     case SignalKind::kTwoTone:
       j["signal"] = "two tones";
       j["frequencies_hz"] = {s.freq, s.secondFreq};
@@ -138,6 +140,12 @@ Json SignalFields(const TestSignal& testSignal, int c) {
       j["cycle_frames"] = 192;
       j["level_is"] = "fixed samples";
       break;
+  }
+  // A signal sounding over some frames only (channel identification's turns).
+  if (s.activeFrames >= 0) {
+    j["active_from_frame"] = testSignal.preSilenceFrames + s.activeFrom;
+    j["active_frames"] = s.activeFrames;
+    j["active_fade_frames"] = s.activeFade;
   }
   j["amplitude"] = s.amp;
   j["level_db"] = Decibels(20 * std::log10(s.amp));
@@ -180,7 +188,7 @@ std::string RenderRecord(const RenderOptions& options, const TestSignal& testSig
           : Json(static_cast<double>(ReadNumber(options.fullScaleVolts, '.').value_or(0)));
   Json channels = Json::array();
   for (int c = 0; c < format.channels; ++c) {
-    Json channel{{"channel", kChannelName[c]}};
+    Json channel{{"channel", ChannelName(c)}};
     channel.update(SignalFields(testSignal, c));
     if (static_cast<size_t>(c) < levels.size()) {
       channel["measured"] = LevelFields(levels[static_cast<size_t>(c)]);

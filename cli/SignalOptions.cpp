@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/SignalOptions.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -10,13 +11,17 @@
 #include <numbers>
 #include <optional>
 #include <span>
+#include <string>
 #include <tuple>
+#include <vector>
 
 #include "cli/BurstOptions.h"
+#include "cli/ChannelId.h"
 #include "cli/DecimalCount.h"
 #include "cli/NoteName.h"
 #include "cli/PeriodicOptions.h"
 #include "cli/SweepSilenceOptions.h"
+#include "io/ChannelLayout.h"
 #include "io/StreamFormat.h"
 #include "panel/NumberText.h"
 #include "panel/ToneSettings.h"
@@ -27,9 +32,7 @@ namespace {
 
 using Refusal = std::string;
 constexpr uint64_t kMaxFrames = std::numeric_limits<int64_t>::max();
-const char* const kSideName[2] = {"l", "r"};
-
-// A line-up signal: both channels get it, and the options it sets may not be given beside it.
+// A line-up signal: every channel gets it, and the options it sets may not be given beside it.
 struct Preset {
   const char* name;
   const char* wave;
@@ -61,10 +64,10 @@ constexpr Preset kPresets[] = {
     {kBurstPresetName, "tone-burst", "63", "", "0", "0", 200},
 };
 const char* const kPresetNames =
-    "ebu, smpte, pink, sweep, smpte-imd, din-imd, ccif, jtest, polarity or cea-2010";
-constexpr const char* kPresetSets[] = {"--wave-l",      "--wave-r",      "--freq-l",  "--freq-r",
-                                       "--end-freq-l",  "--end-freq-r",  "--level-l", "--level-r",
-                                       "--harmonics-l", "--harmonics-r", "--fade"};
+    "ebu, smpte, pink, sweep, smpte-imd, din-imd, ccif, jtest, polarity, cea-2010 or channel-id";
+// Channel identification plays the pink preset's noise, whatever that preset is, in turn.
+constexpr const char* kChannelIdPreset = "channel-id";
+constexpr const char* kChannelIdSource = "pink";
 
 struct WaveName {
   const char* name;
@@ -112,19 +115,25 @@ const Preset* FindPreset(const std::string& name) {
 }
 
 std::optional<Refusal> ApplyPreset(RenderOptions& o) {
-  const Preset* preset = FindPreset(o.preset);
+  const bool channelId = o.preset == kChannelIdPreset;
+  const Preset* preset = FindPreset(channelId ? kChannelIdSource : o.preset);
   if (!preset) return Complaint("--preset", kPresetNames, o.preset);
   // The bursts take their centre from --freq-l.
   const bool takesCentre = o.preset == kBurstPresetName && o.Given("--freq-l");
   const std::string centre = o.channel[0].freq;
-  for (const char* option : kPresetSets) {
-    if (o.Given(option) && !(takesCentre && option == std::string("--freq-l"))) {
-      return std::string(option) + ": is set by --preset " + o.preset + "; give one or the other";
+  std::vector<std::string> sets = {"--fade"};
+  if (channelId) sets.insert(sets.end(), {"--seconds", "--frames"});
+  for (int c = 0; c < kMaxChannels; ++c) {
+    for (const std::string& name : ChannelOptionNames(c)) sets.push_back(name);
+  }
+  for (const std::string& option : sets) {
+    if (o.Given(option) && !(takesCentre && option == "--freq-l")) {
+      return option + ": is set by --preset " + o.preset + "; give one or the other";
     }
   }
   if (!o.Given("--rate")) o.rate = "48000";
   if (!o.Given("--bits")) o.bits = "24";
-  if (!o.Given("--channels")) o.channels = "2";
+  if (!o.Given("--channels") && !o.Given("--layout")) o.channels = "2";
   if (!o.Given("--seconds")) o.seconds = "10";
   for (ChannelOptions& channel : o.channel) {
     channel = ChannelOptions{};
@@ -208,9 +217,27 @@ std::optional<Refusal> ReadLevel(const std::string& text, const std::string& opt
   return std::nullopt;
 }
 
+// The channel count and layout: --layout sets both, --channels the count in its standard layout.
+std::optional<Refusal> ReadChannels(const RenderOptions& o, StreamFormat& format) {
+  const auto channels = ReadCount(o.channels, kMaxChannels);
+  if (!channels || *channels == 0) return Complaint("--channels", "1 to 8", o.channels);
+  format.channels = static_cast<int>(*channels);
+  if (!o.Given("--layout")) return std::nullopt;
+  const auto layout = FindChannelLayout(o.layout);
+  if (!layout) {
+    return Complaint("--layout", "mono, stereo, 2.1, quad, 5.1, 5.1-side or 7.1", o.layout);
+  }
+  if (o.Given("--channels") && layout->channels != format.channels) {
+    return "--layout: " + o.layout + " has " + std::to_string(layout->channels) +
+           " channels, not the " + o.channels + " of --channels";
+  }
+  format.channels = layout->channels;
+  format.channelMask = layout->mask == StandardChannelMask(layout->channels) ? 0 : layout->mask;
+  return std::nullopt;
+}
+
 std::optional<Refusal> ReadFormat(const RenderOptions& o, StreamFormat& format) {
-  if (o.channels != "1" && o.channels != "2") return Complaint("--channels", "1 or 2", o.channels);
-  format.channels = o.channels == "1" ? 1 : 2;
+  if (auto refusal = ReadChannels(o, format)) return refusal;
 
   const auto rate = ReadCount(o.rate, kMaxStreamRate);
   if (!rate || *rate < static_cast<uint64_t>(kMinStreamRate)) {
@@ -265,7 +292,7 @@ std::optional<Refusal> ReadDuration(const RenderOptions& o, StreamFormat& format
 
 std::optional<Refusal> ReadChannel(const ChannelOptions& options, int c, long double a4,
                                    const RenderOptions& o, ChannelSignal& signal) {
-  const std::string side = std::string("-") + kSideName[c];
+  const std::string side = "-" + ChannelSuffix(c);
   const WaveName* wave = nullptr;
   for (std::span<const WaveName> table :
        {std::span<const WaveName>(kWaves), std::span<const WaveName>(kMeasurementWaves)}) {
@@ -356,6 +383,32 @@ std::optional<Refusal> ReadChannel(const ChannelOptions& options, int c, long do
   return std::nullopt;
 }
 
+// Every channel's signal. Mono and stereo are the window's: a channel not set plays its default
+// tone. Beyond two channels a channel that neither its options nor a preset set is silent, so
+// that a speaker nobody asked for stays quiet rather than surprise with a tone (an LFE fed
+// 440 Hz, say).
+std::optional<Refusal> ReadChannelSignals(const RenderOptions& o, long double a4,
+                                          TestSignal& testSignal) {
+  const int channels = testSignal.format.channels;
+  for (int c = kChannelCount; c < kMaxChannels; ++c) {
+    if (c < channels || !ChannelGiven(o, c)) continue;
+    for (const std::string& name : ChannelOptionNames(c)) {
+      if (o.Given(name)) {
+        return name + ": channel " + std::to_string(c + 1) + " is not in a layout of " +
+               std::to_string(channels) + (channels == 1 ? " channel" : " channels");
+      }
+    }
+  }
+  for (int c = 0; c < std::max(channels, kChannelCount); ++c) {
+    if (channels > kChannelCount && !o.Given("--preset") && !ChannelGiven(o, c)) {
+      testSignal.channel[c].kind = SignalKind::kSilence;
+      continue;
+    }
+    if (auto refusal = ReadChannel(o.channel[c], c, a4, o, testSignal.channel[c])) return refusal;
+  }
+  return std::nullopt;
+}
+
 std::optional<Refusal> ReadFinish(const RenderOptions& o, TestSignal& testSignal) {
   const auto fade =
       ScaledDecimal(o.fade, static_cast<uint32_t>(testSignal.format.rate), 3, kMaxFrames);
@@ -409,7 +462,7 @@ std::optional<Refusal> MakeComposite(const Preset& preset, TestSignal& testSigna
 void WarnAboveHalfRate(const TestSignal& testSignal, int c, std::vector<std::string>& warnings) {
   const ChannelSignal& signal = testSignal.channel[c];
   const double half = testSignal.format.rate / 2.0;
-  const std::string side = std::string("-") + kSideName[c];
+  const std::string side = "-" + ChannelSuffix(c);
   const auto warn = [&](const std::string& option, double hz) {
     if (hz > half) {
       warnings.push_back(option + side + ": " + DecimalText(hz) + " Hz is above half the rate (" +
@@ -434,7 +487,7 @@ std::optional<Refusal> CheckSignal(const RenderOptions& o, const TestSignal& tes
   bool anyNote = false;
   for (int c = 0; c < testSignal.format.channels; ++c) {
     const ChannelSignal& signal = testSignal.channel[c];
-    const std::string side = std::string("-") + kSideName[c];
+    const std::string side = "-" + ChannelSuffix(c);
     if (IsSweep(signal.kind) &&
         !SweepIsComputable(signal, testSignal.format.rate, testSignal.format.frames)) {
       return "--end-freq" + side + ": the phase of a sweep from " + DecimalText(signal.freq) +
@@ -476,12 +529,11 @@ std::variant<TestSignal, std::string> BuildTestSignal(const RenderOptions& optio
   const auto a4 = ReadNumber(o.a4, '.');
   if (!a4 || !(*a4 > 0))
     return Complaint("--a4", "a positive number of Hz such as 440 or 432", o.a4);
-  for (int c = 0; c < kChannelCount; ++c) {
-    if (auto refusal = ReadChannel(o.channel[c], c, *a4, o, testSignal.channel[c])) return *refusal;
-  }
+  if (auto refusal = ReadChannelSignals(o, *a4, testSignal)) return *refusal;
   if (auto refusal = ResolveSyncSweeps(o, testSignal)) return *refusal;
   if (auto refusal = ReadBursts(o, testSignal)) return *refusal;
   if (auto refusal = ReadFinish(o, testSignal)) return *refusal;
+  if (o.preset == kChannelIdPreset) MakeChannelId(testSignal);
   if (auto refusal = ReadPeriodic(o, testSignal)) return *refusal;
   if (auto refusal = ReadSilencesAndInverse(o, testSignal)) return *refusal;
   if (preset && preset->composite != SignalKind::kTone) {

@@ -13,7 +13,6 @@ namespace sorvel {
 namespace {
 
 constexpr uint64_t kMaxFrames = std::numeric_limits<int64_t>::max();
-const char* const kSideName[2] = {"l", "r"};
 
 long double LogRatio(const ChannelSignal& s) {
   return std::log(static_cast<long double>(s.endFreq) / s.freq);
@@ -54,7 +53,7 @@ std::optional<std::string> ResolveSyncSweeps(const RenderOptions& o, TestSignal&
   for (int c = 0; c < testSignal.format.channels; ++c) {
     ChannelSignal& s = testSignal.channel[c];
     if (s.kind != SignalKind::kSyncSweep) continue;
-    const std::string side = std::string("-") + kSideName[c];
+    const std::string side = "-" + ChannelSuffix(c);
     // f1 L = round(f1 T / ln(f2 / f1)): the whole number of cycles nearest the duration asked.
     const long double cycles = std::nearbyint(s.freq * requested / LogRatio(s));
     if (!(cycles >= 1)) {
@@ -141,7 +140,7 @@ std::vector<std::string> SignalNotes(const TestSignal& testSignal) {
     std::snprintf(line, sizeof line,
                   "--wave-%s sync-sweep: f1 L = %lld cycles, L = %.9Lg s, T = %.9Lg s, %lld "
                   "frames from frame %lld",
-                  kSideName[c], static_cast<long long>(s.syncCycles), SyncSweepL(s),
+                  ChannelSuffix(c).c_str(), static_cast<long long>(s.syncCycles), SyncSweepL(s),
                   SyncSweepSeconds(s), static_cast<long long>(SignalFrames(testSignal)),
                   static_cast<long long>(testSignal.preSilenceFrames));
     notes.emplace_back(line);

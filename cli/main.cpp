@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/BurstOptions.h"
+#include "cli/ChannelId.h"
 #include "cli/CommandLine.h"
 #include "cli/LevelMeter.h"
 #include "cli/LoopPlay.h"
@@ -107,6 +108,24 @@ bool MayClip(const sorvel::TestSignal& testSignal) {
   return testSignal.tpdfDither;
 }
 
+// Renders into the sinks; channel identification names its turns: as they play, in place of the
+// progress line, or all at once for a file.
+int RenderNamingTurns(const sorvel::TestSignal& testSignal,
+                      std::vector<std::unique_ptr<sorvel::OutputSink>>& sinks,
+                      const sorvel::RenderOptions& options, sorvel::LevelMeter* meter) {
+  if (!sorvel::IsChannelId(testSignal)) {
+    return sorvel::RenderToSinks(testSignal, sinks, options.quiet, meter);
+  }
+  if (!options.play) {
+    for (const auto& turn : sorvel::ChannelTurns(testSignal)) {
+      std::cerr << sorvel::TurnLine(turn, testSignal.format.rate, true) << "\n";
+    }
+    return sorvel::RenderToSinks(testSignal, sinks, options.quiet, meter);
+  }
+  const sorvel::TurnAnnouncer announcer(testSignal);
+  return sorvel::RenderToSinks(testSignal, sinks, true, meter);
+}
+
 // The levels measured on the written samples: a clipping warning, the --levels table and the
 // --info record, as asked.
 int ReportLevels(const sorvel::LevelMeter& meter, const sorvel::TestSignal& testSignal,
@@ -158,8 +177,7 @@ int RenderSignal(const sorvel::TestSignal& testSignal, const sorvel::RenderOptio
   // Measured when asked for, and wherever noise or dither may pass full scale, to say so.
   std::optional<sorvel::LevelMeter> meter;
   if (options.levels || !options.info.empty() || MayClip(testSignal)) meter.emplace(testSignal);
-  const int status =
-      sorvel::RenderToSinks(testSignal, sinks, options.quiet, meter ? &*meter : nullptr);
+  const int status = RenderNamingTurns(testSignal, sinks, options, meter ? &*meter : nullptr);
   if (status != 0) return status;
   if (meter) {
     if (const int reported = ReportLevels(*meter, testSignal, options); reported != 0) {

@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
     // A caller that has gone wrote nothing; there is nobody to tell.
     if (caller > 0 && ::getppid() != caller) return kStopped;
     std::cerr << name << ": standard input is not a WAV stream of 8, 16, 24 or 32-bit PCM or "
-              << "32-bit float, 1 or 2 channels, 8000 to 384000 Hz\n";
+              << "32-bit float, 1 to 8 channels, 8000 to 384000 Hz\n";
     return kNotPlayable;
   }
   const uint64_t ticket = player.PlayStream(header.format);

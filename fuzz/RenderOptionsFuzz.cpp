@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/CommandLine.h"
+#include "io/ChannelLayout.h"
 
 namespace {
 
@@ -28,7 +29,8 @@ bool IsSweep(SignalKind kind) {
 void CheckTestSignal(const TestSignal& testSignal) {
   const StreamFormat& f = testSignal.format;
   Require(f.rate >= 8000 && f.rate <= 384000);
-  Require(f.channels == 1 || f.channels == 2);
+  Require(f.channels >= 1 && f.channels <= kMaxChannels);
+  Require(MaskFits(ChannelMaskOf(f), f.channels));
   Require(testSignal.preSilenceFrames >= 0 && testSignal.postSilenceFrames >= 0);
   const int64_t signalFrames = SignalFrames(testSignal);
   Require(signalFrames >= 1);
@@ -36,8 +38,15 @@ void CheckTestSignal(const TestSignal& testSignal) {
   Require(!testSignal.tpdfDither || f.encoding != SampleEncoding::kFloat32);
   Require(testSignal.periodFrames >= 0 && testSignal.periodFrames <= signalFrames);
   Require(testSignal.periodFrames == 0 || (testSignal.fadeFrames == 0 && !testSignal.tpdfDither));
-  for (const ChannelSignal& c : testSignal.channel) {
+  for (int k = 0; k < f.channels; ++k) {
+    const ChannelSignal& c = testSignal.channel[k];
     Require(c.amp >= 0 && c.amp <= 1);
+    // Only sweeps and noise may be active over some frames, and those frames lie in the stream.
+    if (c.activeFrames >= 0) {
+      Require(c.kind != SignalKind::kTone && c.kind != SignalKind::kSilence);
+      Require(c.activeFrom >= 0 && c.activeFrom + c.activeFrames <= f.frames);
+    }
+    if (c.kind == SignalKind::kSilence) continue;
     Require(std::isfinite(c.freq) && std::isfinite(c.endFreq));
     if (c.kind == SignalKind::kExpSweep) {
       Require(c.freq > 0 && c.endFreq > 0 && c.freq != c.endFreq);

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Fuzzes the test-signal mode's block renderer against its one-sample-at-a-time reference: any
-// rate, encoding and channel count, tones of every waveform at frequencies of every magnitude,
-// sweeps (synchronized ones too), noise, periodic signals, tone bursts, the composites, silence
-// around them, fades and dither, at frames from the start, around the kernels' limit of 2^21 frames
-// and far beyond, in blocks of any size, on any vector unit. Streams are cut to a few dozen frames
-// so that each run stays fast.
+// rate, encoding and channel count (1 to 8), tones of every waveform at frequencies of every
+// magnitude, sweeps (synchronized ones too), noise, periodic signals, tone bursts, the composites,
+// silence around them, fades and dither, at frames from the start, around the kernels' limit of
+// 2^21 frames and far beyond, in blocks of any size, on any vector unit. Streams are cut to a few
+// dozen frames so that each run stays fast.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -100,6 +100,36 @@ void MakeComposite(FuzzedDataProvider& input, int composite, TestSignal& testSig
   }
 }
 
+// Channels beyond two, read after everything else so that the corpus's inputs keep what they
+// were: an input that has run out gives none. Each a tone, sweep or white noise (pink noise would
+// have to run from frame 0 to the first rendered frame), or silence; a sweep or noise may be
+// active over some frames around the rendered ones only.
+void AddChannels(FuzzedDataProvider& input, TestSignal& testSignal, int64_t end) {
+  const int extra = input.ConsumeIntegralInRange(0, kMaxChannels - 2);
+  if (extra == 0) return;
+  // A mono stream's second channel was read but not counted when placing the frames: it may not
+  // be pink either.
+  if (testSignal.format.channels == 1 && testSignal.channel[1].kind == SignalKind::kPinkNoise) {
+    testSignal.channel[1].kind = SignalKind::kWhiteNoise;
+  }
+  testSignal.format.channels = 2 + extra;
+  for (int c = 2; c < testSignal.format.channels; ++c) {
+    ChannelSignal s = Channel(input, testSignal.format.rate);
+    if (s.kind == SignalKind::kPinkNoise) s.kind = SignalKind::kWhiteNoise;
+    if (input.ConsumeBool()) {
+      s = ChannelSignal{};
+      s.kind = SignalKind::kSilence;
+    } else if (s.kind != SignalKind::kTone && input.ConsumeBool()) {
+      s.activeFrom =
+          input.ConsumeIntegralInRange<int64_t>(std::max<int64_t>(0, end - 3 * kMaxFrames), end);
+      s.activeFrames =
+          input.ConsumeIntegralInRange<int64_t>(0, testSignal.format.frames - s.activeFrom);
+      s.activeFade = input.ConsumeIntegralInRange<int64_t>(0, s.activeFrames / 2);
+    }
+    testSignal.channel[c] = s;
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -137,8 +167,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const int threads = input.ConsumeIntegralInRange(1, 3);
   const int64_t split = input.ConsumeIntegralInRange<int64_t>(0, n);
-  // The vector unit, read last so that the corpus's inputs keep their streams, threads and
-  // splits; 0, which an input that has run out gives, is the best level, as before it was read.
+  // The vector unit, read after the rest so that the corpus's inputs keep their streams, threads
+  // and splits; 0, which an input that has run out gives, is the best level, as before it was read.
   // A level this processor lacks runs on the widest it has.
   const int level = input.ConsumeIntegralInRange(0, 3);
   std::optional<SimdLevel> simd;
@@ -178,6 +208,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     c.freq = input.ConsumeFloatingPointInRange(6.5, 0.5 * testSignal.format.rate);
   }
 
+  AddChannels(input, testSignal, first + n);
   RequireFastMatches(testSignal, RenderSignalReference(testSignal, first, n), first, n, split,
                      {simd, threads});
   // The composites, read after everything else so that the corpus's inputs keep what they test:

@@ -60,7 +60,39 @@ void Pack(const int32_t* left, const int32_t* right, int channels, int32_t n, ui
   }
 }
 
+// More than two channels: each channel's samples stored across the frames in turn, a frame's
+// stride apart.
+template <int kBytes>
+void PackMany(const int32_t* const* planes, int channels, int32_t n, uint8_t* out) {
+  const size_t stride = static_cast<size_t>(channels) * kBytes;
+  for (int c = 0; c < channels; ++c) {
+    const int32_t* samples = planes[c];
+    uint8_t* to = out + static_cast<size_t>(c) * kBytes;
+    for (int32_t j = 0; j < n; ++j, to += stride) {
+      const uint32_t v = static_cast<uint32_t>(samples[j]);
+      for (int b = 0; b < kBytes; ++b) to[b] = static_cast<uint8_t>(v >> (8 * b));
+    }
+  }
+}
+
 }  // namespace
+
+void PackPlanes(int bytesPerSample, const int32_t* const* planes, int channels, int32_t n,
+                uint8_t* out) {
+  if (channels <= 2) {
+    return PackSamples(bytesPerSample, planes[0], planes[channels - 1], channels, n, out);
+  }
+  switch (bytesPerSample) {
+    case 1:
+      return PackMany<1>(planes, channels, n, out);
+    case 2:
+      return PackMany<2>(planes, channels, n, out);
+    case 3:
+      return PackMany<3>(planes, channels, n, out);
+    default:
+      return PackMany<4>(planes, channels, n, out);
+  }
+}
 
 void PackSamples(int bytesPerSample, const int32_t* left, const int32_t* right, int channels,
                  int32_t n, uint8_t* out) {

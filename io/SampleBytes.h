@@ -14,4 +14,9 @@ namespace sorvel {
 void PackSamples(int bytesPerSample, const int32_t* left, const int32_t* right, int channels,
                  int32_t n, uint8_t* out);
 
+// The same for `channels` (1..8) channels whose samples are planes[0 .. channels - 1]: out holds
+// n x channels x bytesPerSample bytes, frame by frame, each frame's channels in order.
+void PackPlanes(int bytesPerSample, const int32_t* const* planes, int channels, int32_t n,
+                uint8_t* out);
+
 }  // namespace sorvel

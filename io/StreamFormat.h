@@ -36,12 +36,17 @@ constexpr int BytesPerSample(SampleEncoding encoding) {
 // The rates a stream may have, in frames per second.
 inline constexpr int32_t kMinStreamRate = 8000;
 inline constexpr int32_t kMaxStreamRate = 384000;
+// The most channels a stream may have.
+inline constexpr int kMaxChannels = 8;
 
 struct StreamFormat {
   int32_t rate = 48000;  // frames per second, kMinStreamRate..kMaxStreamRate
-  int channels = 1;      // 1 or 2
+  int channels = 1;      // 1..kMaxChannels
   SampleEncoding encoding = SampleEncoding::kSigned16;
   int64_t frames = 0;  // frames in the whole stream; -1 where a stream's length is not known
+  // The speakers the channels feed, as a WAVE_FORMAT_EXTENSIBLE channel mask (ChannelLayout.h);
+  // kStandardMask for the standard layout of the channel count.
+  uint32_t channelMask = 0;
 
   friend bool operator==(const StreamFormat&, const StreamFormat&) = default;
 };

@@ -3,6 +3,8 @@
 
 #include "io/WaveHeader.h"
 
+#include "io/ChannelLayout.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -13,10 +15,6 @@ namespace {
 constexpr uint16_t kFormatPcm = 1;
 constexpr uint16_t kFormatFloat = 3;
 constexpr uint16_t kFormatExtensible = 0xFFFE;
-// The speaker positions a channel mask names: front centre for one channel, front left and right
-// for two.
-constexpr uint32_t kMaskMono = 0x4;
-constexpr uint32_t kMaskStereo = 0x3;
 // The GUID tail shared by the sub-formats of WAVE_FORMAT_EXTENSIBLE; the first two bytes are the
 // old format tag (1 PCM, 3 IEEE float).
 constexpr uint8_t kSubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
@@ -39,19 +37,26 @@ class HeaderBytes {
   std::vector<uint8_t> bytes_;
 };
 
-bool Extensible(SampleEncoding encoding) {
-  return encoding != SampleEncoding::kUnsigned8 && encoding != SampleEncoding::kSigned16;
+// The plain PCM header holds 8 and 16 bits of one or two channels in their standard layout (mono,
+// stereo); anything else needs the sub-format, the valid bits or the channel mask of
+// WAVE_FORMAT_EXTENSIBLE.
+bool Extensible(const StreamFormat& format) {
+  const bool plainEncoding =
+      format.encoding == SampleEncoding::kUnsigned8 || format.encoding == SampleEncoding::kSigned16;
+  return !plainEncoding || format.channels > 2 ||
+         ChannelMaskOf(format) != StandardChannelMask(format.channels);
 }
 
 // Bytes of the header: RIFF and WAVE, the fmt chunk (16 or 40 bytes of fields), for
 // WAVE_FORMAT_EXTENSIBLE the fact chunk, and the data chunk's tag and size.
-uint32_t HeaderSize(SampleEncoding encoding) {
-  return Extensible(encoding) ? 80 : 44;
+uint32_t HeaderSize(const StreamFormat& format) {
+  return Extensible(format) ? 80 : 44;
 }
 
 bool ValidFormat(const StreamFormat& format) {
-  return (format.channels == 1 || format.channels == 2) && format.rate > 0 && format.frames >= 0 &&
-         BytesPerSample(format.encoding) > 0;
+  return format.channels >= 1 && format.channels <= kMaxChannels &&
+         MaskFits(ChannelMaskOf(format), format.channels) && format.rate > 0 &&
+         format.frames >= 0 && BytesPerSample(format.encoding) > 0;
 }
 
 }  // namespace
@@ -73,7 +78,7 @@ uint64_t PadBytes(const StreamFormat& format) {
 std::vector<uint8_t> WaveHeader(const StreamFormat& format) {
   if (!ValidFormat(format)) return {};
   const uint64_t dataBytes = DataBytes(format);
-  const uint32_t headerSize = HeaderSize(format.encoding);
+  const uint32_t headerSize = HeaderSize(format);
   // The RIFF size counts everything after its own field; a file beyond it cannot be described.
   const uint64_t padBytes = PadBytes(format);
   const uint64_t room = std::numeric_limits<uint32_t>::max() - (headerSize - 8);
@@ -83,7 +88,7 @@ std::vector<uint8_t> WaveHeader(const StreamFormat& format) {
   const uint16_t sampleBytes = static_cast<uint16_t>(BytesPerSample(format.encoding));
   const uint16_t blockAlign = static_cast<uint16_t>(channels * sampleBytes);
   const uint32_t rate = static_cast<uint32_t>(format.rate);
-  const bool extensible = Extensible(format.encoding);
+  const bool extensible = Extensible(format);
   const bool isFloat = format.encoding == SampleEncoding::kFloat32;
 
   HeaderBytes h;
@@ -101,7 +106,7 @@ std::vector<uint8_t> WaveHeader(const StreamFormat& format) {
   if (extensible) {
     h.Half(22);                         // the size of the extension
     h.Half(uint16_t(8 * sampleBytes));  // valid bits: every bit of the container
-    h.Word(channels == 1 ? kMaskMono : kMaskStereo);
+    h.Word(ChannelMaskOf(format));
     h.Half(isFloat ? kFormatFloat : kFormatPcm);
     h.Raw(kSubFormatTail, sizeof kSubFormatTail);
     // Every format but WAVE_FORMAT_PCM carries the number of samples per channel: libsndfile
@@ -152,6 +157,7 @@ std::optional<StreamFormat> ReadFormatChunk(const uint8_t* body, uint32_t size) 
   if (size < 16) return std::nullopt;
   uint16_t tag = U16(body);
   const uint16_t channels = U16(body + 2);
+  uint32_t mask = 0;
   const uint32_t rate = U32(body + 4);
   const uint16_t blockAlign = U16(body + 12);
   const uint16_t bits = U16(body + 14);
@@ -162,13 +168,17 @@ std::optional<StreamFormat> ReadFormatChunk(const uint8_t* body, uint32_t size) 
     if (validBits == 0 || validBits > bits) return std::nullopt;
     if (std::memcmp(body + 26, kSubFormatTail, sizeof kSubFormatTail) != 0) return std::nullopt;
     tag = U16(body + 24);
+    // A mask that names other than one position per channel (0, "none", among them) says nothing
+    // this stream can use: the channels are taken in their count's standard layout.
+    mask = U32(body + 20);
+    if (!MaskFits(mask, channels) || mask == StandardChannelMask(channels)) mask = 0;
   }
   const std::optional<SampleEncoding> encoding = EncodingOf(tag, bits);
-  if (!encoding || channels < 1 || channels > 2 || rate < uint32_t{kMinStreamRate} ||
+  if (!encoding || channels < 1 || channels > kMaxChannels || rate < uint32_t{kMinStreamRate} ||
       rate > uint32_t{kMaxStreamRate}) {
     return std::nullopt;
   }
-  const StreamFormat format{static_cast<int32_t>(rate), channels, *encoding, -1};
+  const StreamFormat format{static_cast<int32_t>(rate), channels, *encoding, -1, mask};
   if (blockAlign != FrameBytes(format)) return std::nullopt;
   return format;
 }

@@ -14,10 +14,11 @@
 namespace sorvel {
 
 // The bytes of the WAV header for `format`, followed directly by the data: the 44-byte PCM header
-// for 8- and 16-bit (the window's images have it), WAVE_FORMAT_EXTENSIBLE with a fact chunk
-// otherwise (80 bytes). Data of odd size is to be followed by a pad byte, which the RIFF size
-// counts. Empty when the file would pass 4 GiB (its RIFF size would not fit in 32 bits) and for a
-// format no file can have (channels other than 1 or 2, a rate <= 0, frames < 0).
+// for 8- and 16-bit mono and stereo (the window's images have it), WAVE_FORMAT_EXTENSIBLE with the
+// layout's channel mask and a fact chunk otherwise (80 bytes). Data of odd size is to be followed
+// by a pad byte, which the RIFF size counts. Empty when the file would pass 4 GiB (its RIFF size
+// would not fit in 32 bits) and for a format no file can have (channels outside 1..kMaxChannels, a
+// channel mask that does not name one position per channel, a rate <= 0, frames < 0).
 std::vector<uint8_t> WaveHeader(const StreamFormat& format);
 
 // Bytes of data a stream of this format has, frames x channels x bytes per sample (saturated at
@@ -44,9 +45,11 @@ enum class HeaderStatus {
 
 // The header read from the first bytes of a stream: the headers WaveHeader writes,
 // WAVE_FORMAT_EXTENSIBLE with fewer valid bits than the container, and the plain float format
-// tag, with any other chunks before the data; 1 or 2 channels of a SampleEncoding at
-// kMinStreamRate..kMaxStreamRate. The data chunk's size 0xFFFFFFFF, which a writer that cannot
-// seek leaves there, means "until the stream ends".
+// tag, with any other chunks before the data; 1..kMaxChannels channels of a SampleEncoding at
+// kMinStreamRate..kMaxStreamRate. The format's channel mask is the header's, or 0 (the count's
+// standard layout) when the header names that layout, none or one that does not fit the count. The
+// data chunk's size 0xFFFFFFFF, which a writer that cannot seek leaves there, means "until the
+// stream ends".
 HeaderStatus ReadWaveStreamHeader(std::span<const uint8_t> prefix, WaveStreamHeader& header);
 
 // A header longer than this is refused rather than waited for.

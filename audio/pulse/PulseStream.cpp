@@ -5,8 +5,10 @@
 #include <pulse/sample.h>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
+#include "audio/pulse/detail/ChannelMap.h"
 #include "audio/pulse/detail/PulseEngine.h"
 #include "audio/pulse/detail/StreamIdentity.h"
 
@@ -42,8 +44,9 @@ bool PulsePlayer::Engine::OpenStream(Sound& sound) {
                               static_cast<uint32_t>(sound.format.rate),
                               static_cast<uint8_t>(sound.format.channels)};
   pa_proplist* properties = NewStreamProperties(streamRole);
+  const std::optional<pa_channel_map> map = ServerChannelMap(sound.format);
   pa_stream* stream =
-      pa_stream_new_with_proplist(context, kMediaName, &format, nullptr, properties);
+      pa_stream_new_with_proplist(context, kMediaName, &format, map ? &*map : nullptr, properties);
   pa_proplist_free(properties);
   if (!stream) return false;
   pa_stream_set_state_callback(stream, StreamStateThunk, this);

@@ -3,7 +3,8 @@
 // comparison with other generators), rendered in 1 MiB blocks into one reused buffer as
 // sorvel-render does: a 1 kHz sine, by instruction set and thread count, against the reference
 // arithmetic; the same sine in float and 32-bit; an exponential sweep and pink noise; and 10 s of
-// the sine past 2^21 frames, where the kernels give way to the reference arithmetic. Ends with
+// the sine past 2^21 frames, where the kernels give way to the reference arithmetic; the sine and
+// pink noise in eight channels. Ends with
 // the ratio of the reference's median to the fast one's.
 //
 //   build/bench/bench/synth/signal_bench
@@ -26,10 +27,11 @@ constexpr int32_t kRate = 48000;
 constexpr int64_t kFrames = 10 * kRate;
 constexpr size_t kBlockBytes = 1 << 20;
 
-TestSignal Stream(ChannelSignal signal, SampleEncoding encoding = SampleEncoding::kSigned24) {
+TestSignal Stream(ChannelSignal signal, SampleEncoding encoding = SampleEncoding::kSigned24,
+                  int channels = 2) {
   TestSignal testSignal;
-  testSignal.format = {kRate, 2, encoding, kFrames};
-  testSignal.channel[0] = testSignal.channel[1] = signal;
+  testSignal.format = {kRate, channels, encoding, kFrames};
+  for (int c = 0; c < channels; ++c) testSignal.channel[c] = signal;
   return testSignal;
 }
 
@@ -117,6 +119,16 @@ void Register() {
                                         SignalRenderOptions{}, int64_t{0}),
            9);
   Measured(benchmark::RegisterBenchmark("fast/pink/s24", Fast, Stream(Pink()),
+                                        SignalRenderOptions{}, int64_t{0}),
+           9);
+  // 7.1: the sine computed once and copied to the other seven channels; pink noise made for
+  // each of the eight.
+  Measured(benchmark::RegisterBenchmark("fast/sine/s24/channels:8", Fast,
+                                        Stream(Sine(), SampleEncoding::kSigned24, 8),
+                                        SignalRenderOptions{}, int64_t{0}),
+           9);
+  Measured(benchmark::RegisterBenchmark("fast/pink/s24/channels:8", Fast,
+                                        Stream(Pink(), SampleEncoding::kSigned24, 8),
                                         SignalRenderOptions{}, int64_t{0}),
            9);
   Measured(benchmark::RegisterBenchmark("fast/sine/s24/past2^21frames", Fast, Stream(Sine()),

@@ -8,7 +8,7 @@ namespace sorvel {
 namespace {
 
 int Channels(const TestSignal& testSignal) {
-  return std::clamp(testSignal.format.channels, 1, 2);
+  return std::clamp(testSignal.format.channels, 1, kMaxChannels);
 }
 
 // A tone's frequency is a whole number of cycles in the stream's length when this is how it was
@@ -29,6 +29,7 @@ std::optional<int64_t> LoopPeriod(const TestSignal& testSignal) {
 int FirstChannelThatCannotLoop(const TestSignal& testSignal) {
   for (int c = 0; c < Channels(testSignal); ++c) {
     const ChannelSignal& signal = testSignal.channel[c];
+    if (signal.kind == SignalKind::kSilence && signal.activeFrames < 0) continue;
     if (signal.kind != SignalKind::kTone || !FitsWholeCycles(signal, testSignal.format)) return c;
   }
   return -1;

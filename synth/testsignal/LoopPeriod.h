@@ -17,7 +17,8 @@ namespace sorvel {
 // cycles of every channel.
 std::optional<int64_t> LoopPeriod(const TestSignal& testSignal);
 
-// The channel (0 or 1) that cannot repeat, for a refusal that names it, when LoopPeriod has none.
+// The channel (0..channels - 1) that cannot repeat, for a refusal that names it, when LoopPeriod
+// has none.
 int FirstChannelThatCannotLoop(const TestSignal& testSignal);
 
 // `testSignal` with every tone moved to the nearest frequency that fits a whole number of cycles

@@ -30,8 +30,12 @@ constexpr uint64_t Mix(uint64_t z) {
   return z ^ (z >> 31);
 }
 
+// Channels 0 and 1 keep the numbering stereo streams were made with (noise 1, 2; dither 3, 4);
+// channels from 2 on continue past it, two numbers each, so no two streams share a key.
 constexpr uint64_t Key(uint64_t seed, Stream stream, int channel) {
-  return Mix(seed ^ Mix(kGolden * (2 * stream + static_cast<uint64_t>(channel) + 1)));
+  const uint64_t c = static_cast<uint64_t>(channel);
+  const uint64_t number = c < 2 ? 2 * stream + c + 1 : 2 * c + 1 + stream;
+  return Mix(seed ^ Mix(kGolden * number));
 }
 
 constexpr uint64_t Value(uint64_t key, int64_t i) {

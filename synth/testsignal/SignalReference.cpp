@@ -34,8 +34,8 @@ std::vector<uint8_t> RenderSignalReference(const TestSignal& stream, int64_t fir
   }
   CheckPeriod(testSignal);
   const int channels = testSignal.format.channels;
-  std::optional<ChannelPlan> plans[2];
-  std::optional<PinkNoise> pink[2];
+  std::optional<ChannelPlan> plans[kMaxChannels];
+  std::optional<PinkNoise> pink[kMaxChannels];
   for (int c = 0; c < channels; ++c) {
     plans[c].emplace(testSignal, c);
     if (testSignal.channel[c].kind == SignalKind::kPinkNoise) {
@@ -60,12 +60,15 @@ std::vector<uint8_t> RenderSignalReference(const TestSignal& stream, int64_t fir
         case SignalKind::kPeriodicWhite:
         case SignalKind::kPeriodicPink:
         case SignalKind::kMultitone:
+        case SignalKind::kSilence:
           break;
         case SignalKind::kPinkNoise:
           pink[c]->Next(1, &f);
+          plan.GateValues(i, 1, &f);
           break;
         default:
           plan.SourceValues(i, 1, &f, SimdLevel::kSse2);
+          plan.GateValues(i, 1, &f);
           break;
       }
       const uint32_t sample = static_cast<uint32_t>(silent ? plan.RestSample() : plan.Sample(i, f));

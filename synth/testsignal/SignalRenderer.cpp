@@ -43,10 +43,10 @@ struct SignalRenderer::Impl {
     CheckPeriod(testSignal);
     simd = UsableSimdLevel(options.simd.value_or(BestSimdLevel()));
     channels = testSignal.format.channels;
-    copyLeft = RightCopiesLeft(testSignal);
     const int64_t segment =
         std::min(std::max<int64_t>(testSignal.format.frames, 1), kSegmentFrames);
     for (int c = 0; c < channels; ++c) {
+      copyOf[c] = CopiedChannel(testSignal, c);
       plans[c].emplace(testSignal, c);
       fast[c].emplace(*plans[c], simd);
       if (testSignal.channel[c].kind == SignalKind::kPinkNoise) {
@@ -57,10 +57,14 @@ struct SignalRenderer::Impl {
       }
     }
     rule = RuleOf(testSignal.format.encoding);
-    int32_t rest[2] = {};
-    for (int c = 0; c < channels; ++c) rest[c] = plans[c]->RestSample();
+    int32_t rest[kMaxChannels] = {};
+    const int32_t* restPlanes[kMaxChannels];
+    for (int c = 0; c < channels; ++c) {
+      rest[c] = plans[c]->RestSample();
+      restPlanes[c] = &rest[c];
+    }
     silence.resize(FrameSize());
-    PackSamples(rule.bytes, &rest[0], &rest[1], channels, 1, silence.data());
+    PackPlanes(rule.bytes, restPlanes, channels, 1, silence.data());
   }
 
   // The signal between the silences, as a stream of its own.
@@ -105,50 +109,74 @@ struct SignalRenderer::Impl {
     }
   }
 
+  // Samples of frames first .. first + n - 1 of channel c into out; returns how many the
+  // reference decided. source holds kMaxChunkFrames values to work in.
+  int64_t ChannelChunk(int c, int64_t first, int32_t n, int64_t pinkAt, int32_t* out,
+                       double* source) {
+    const ChannelPlan& plan = *plans[c];
+    const double* f = nullptr;
+    switch (plan.signal().kind) {
+      case SignalKind::kTone:
+        fast[c]->ToneSamples(first, n, out);
+        break;
+      case SignalKind::kSilence:
+        if (plan.dither()) break;  // every sample by the reference below
+        std::fill(out, out + n, plan.Finish(first, plan.Value(first, 0.0)));
+        return 0;
+      case SignalKind::kPinkNoise:
+        f = pinkValues[c].get() + pinkAt;
+        if (plan.Gated()) {
+          std::copy(f, f + n, source);
+          plan.GateValues(first, n, source);
+          f = source;
+        }
+        fast[c]->SourceSamples(first, n, f, out);
+        break;
+      case SignalKind::kPeriodicWhite:
+      case SignalKind::kPeriodicPink:
+      case SignalKind::kMultitone:
+        fast[c]->PeriodSamples(first, n, out);
+        return 0;
+      default:
+        plan.SourceValues(first, n, source, simd);
+        plan.GateValues(first, n, source);
+        f = source;
+        fast[c]->SourceSamples(first, n, f, out);
+        break;
+    }
+    // The fades lie at the ends: a chunk meets one only where its first or last frame does.
+    const bool silence = plan.signal().kind == SignalKind::kSilence;
+    const bool fading = plan.InFade(first) || plan.InFade(first + n - 1);
+    if (!silence && !fading && !AnyUndecided(out, n)) return 0;
+    int64_t reference = 0;
+    for (int32_t j = 0; j < n; ++j) {
+      if (!silence && out[j] != kUndecidedSample && !(fading && plan.InFade(first + j))) continue;
+      out[j] = plan.QuickSample(first + j, f ? f[j] : 0.0);
+      ++reference;
+    }
+    return reference;
+  }
+
   // Frames first .. first + n - 1 (n <= kMaxChunkFrames) into out; pinkAt is where the chunk's pink
   // noise starts in the segment's pink values.
   void RenderChunk(int64_t first, int32_t n, int64_t pinkAt, uint8_t* out) {
-    int32_t samples[2][kMaxChunkFrames];
+    int32_t samples[kMaxChannels][kMaxChunkFrames];
     double source[kMaxChunkFrames];
-    int64_t reference = 0;
+    const int32_t* planes[kMaxChannels];
+    int64_t reference[kMaxChannels] = {};
     for (int c = 0; c < channels; ++c) {
-      if (c == 1 && copyLeft) {
-        std::memcpy(samples[1], samples[0], sizeof(int32_t) * static_cast<size_t>(n));
-        reference *= 2;
-        break;
+      if (copyOf[c] >= 0) {
+        std::memcpy(samples[c], samples[copyOf[c]], sizeof(int32_t) * static_cast<size_t>(n));
+        reference[c] = reference[copyOf[c]];
+      } else {
+        reference[c] = ChannelChunk(c, first, n, pinkAt, samples[c], source);
       }
-      const ChannelPlan& plan = *plans[c];
-      const double* f = nullptr;
-      switch (plan.signal().kind) {
-        case SignalKind::kTone:
-          fast[c]->ToneSamples(first, n, samples[c]);
-          break;
-        case SignalKind::kPinkNoise:
-          f = pinkValues[c].get() + pinkAt;
-          fast[c]->SourceSamples(first, n, f, samples[c]);
-          break;
-        case SignalKind::kPeriodicWhite:
-        case SignalKind::kPeriodicPink:
-        case SignalKind::kMultitone:
-          fast[c]->PeriodSamples(first, n, samples[c]);
-          continue;
-        default:
-          plan.SourceValues(first, n, source, simd);
-          f = source;
-          fast[c]->SourceSamples(first, n, f, samples[c]);
-          break;
-      }
-      // The fades lie at the ends: a chunk meets one only where its first or last frame does.
-      const bool fading = plan.InFade(first) || plan.InFade(first + n - 1);
-      if (!fading && !AnyUndecided(samples[c], n)) continue;
-      for (int32_t j = 0; j < n; ++j) {
-        if (samples[c][j] != kUndecidedSample && !(fading && plan.InFade(first + j))) continue;
-        samples[c][j] = plan.QuickSample(first + j, f ? f[j] : 0.0);
-        ++reference;
-      }
+      planes[c] = samples[c];
     }
-    PackSamples(rule.bytes, samples[0], samples[1], channels, n, out);
-    referenceSamples += reference;
+    PackPlanes(rule.bytes, planes, channels, n, out);
+    int64_t total = 0;
+    for (int c = 0; c < channels; ++c) total += reference[c];
+    referenceSamples += total;
   }
 
   // Renders `frames` frames of the signal from its frame `first` into out; a periodic signal's
@@ -196,16 +224,20 @@ struct SignalRenderer::Impl {
   // The pink noise of the next `frames` frames (<= kSegmentFrames), each channel's on a thread of
   // its own: the filter is sequential within a channel, but the channels are independent.
   void MakePink(int64_t frames) {
+    int pinkChannels[kMaxChannels];
+    int count = 0;
+    for (int c = 0; c < channels; ++c) {
+      if (pink[c]) pinkChannels[count++] = c;
+    }
     const auto make = [&](int c) { pink[c]->Next(frames, pinkValues[c].get()); };
-    if (channels == 2 && pink[0] && pink[1] && pool.Size() > 1) {
-      pool.Run([&](int t) {
-        if (t < 2) make(t);
+    if (count >= 2 && pool.Size() > 1) {
+      std::atomic<int> next{0};
+      pool.Run([&](int) {
+        for (int k; (k = next.fetch_add(1)) < count;) make(pinkChannels[k]);
       });
       return;
     }
-    for (int c = 0; c < channels; ++c) {
-      if (pink[c]) make(c);
-    }
+    for (int k = 0; k < count; ++k) make(pinkChannels[k]);
   }
 
   size_t FrameSize() const { return static_cast<size_t>(channels) * rule.bytes; }
@@ -220,14 +252,14 @@ struct SignalRenderer::Impl {
   WorkerPool pool;
   SimdLevel simd = SimdLevel::kSse2;
   int channels = 1;
-  bool copyLeft = false;  // channel 1's samples are channel 0's
+  int copyOf[kMaxChannels] = {};  // the earlier channel whose samples a channel stores, or -1
   EncodingRule rule;
-  std::optional<ChannelPlan> plans[2];
-  std::optional<FastChannel> fast[2];
-  std::optional<PinkNoise> pink[2];
-  std::unique_ptr<double[]> pinkValues[2];  // kSegmentFrames at most
-  std::vector<uint8_t> silence;             // one frame of each channel's rest
-  int64_t done = 0;                         // stream frames
+  std::optional<ChannelPlan> plans[kMaxChannels];
+  std::optional<FastChannel> fast[kMaxChannels];
+  std::optional<PinkNoise> pink[kMaxChannels];
+  std::unique_ptr<double[]> pinkValues[kMaxChannels];  // kSegmentFrames at most
+  std::vector<uint8_t> silence;                        // one frame of each channel's rest
+  int64_t done = 0;                                    // stream frames
   std::atomic<int64_t> referenceSamples{0};
 };
 

@@ -28,6 +28,7 @@ enum class SignalKind {
   kTwoTone,    // sines at freq and secondFreq, amplitudes 1 : secondWeight (Composite.cpp)
   kPolarity,   // a sine at freq plus its second harmonic in phase, asymmetric (Composite.cpp)
   kJTest,      // the jitter test pattern, the same samples at every rate (Composite.cpp)
+  kSilence,    // the encoding's zero (128 for 8-bit); dither still applies
 };
 
 struct ChannelSignal {
@@ -46,14 +47,20 @@ struct ChannelSignal {
   int64_t burstFrames = 0;          // kToneBurst: from one burst's start to the next
   double secondFreq = 0;            // Hz: kTwoTone's second sine
   double secondWeight = 0;          // kTwoTone: the second sine's amplitude over the first's
+  // Sweeps and noise only: the frames activeFrom .. activeFrom + activeFrames - 1 carry the signal,
+  // its F faded in and out over activeFade frames at each end of them (the raised cosine of
+  // FadeGain), and every other frame carries F = 0. activeFrames < 0 for the whole stream.
+  int64_t activeFrom = 0;
+  int64_t activeFrames = -1;
+  int64_t activeFade = 0;
 };
 
 struct TestSignal {
   StreamFormat format;
-  ChannelSignal channel[2];  // channel[1] is used only when format.channels == 2
-  int64_t fadeFrames = 0;    // raised-cosine fade-in and fade-out length, each; 0 for none
-  bool tpdfDither = false;   // integer encodings only
-  uint64_t seed = 0;         // noise and dither
+  ChannelSignal channel[kMaxChannels];  // channel[c] is used only when c < format.channels
+  int64_t fadeFrames = 0;   // raised-cosine fade-in and fade-out length, each; 0 for none
+  bool tpdfDither = false;  // integer encodings only
+  uint64_t seed = 0;        // noise and dither
   // Digital silence (each channel's rest) before and after the signal, counted in format.frames:
   // the signal itself is the frames in between, and its frame 0 is stream frame preSilenceFrames.
   int64_t preSilenceFrames = 0;

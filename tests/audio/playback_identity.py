@@ -100,6 +100,33 @@ class Identity(Workspace):
                 self.assertEqual(client["properties"].get("application.name"), "Sorvel")
                 self.finish(process)
 
+    def test_streams_of_every_channel_count_have_one_identity(self):
+        """A 5.1 or 7.1 stream is the same program to the mixer as a stereo one: the same names,
+        icon, role and the key its volume is remembered under. (Named to run after the volume
+        test, which counts the entries its own plays add.)"""
+        identities = {}
+        for layout in ("stereo", "5.1", "7.1"):
+            with self.subTest(layout=layout):
+                deadline = time.monotonic() + 5
+                while sorvel_streams():  # the last play's stream, still ending
+                    self.assertLess(time.monotonic(), deadline, "a stream stays")
+                    time.sleep(0.05)
+                process = subprocess.Popen(
+                    [RENDER, "--play", "--layout", layout, "--bits", "16", "--rate", "44100",
+                     "--seconds", "1"], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                stream = self.await_stream(process)
+                self.assertEqual(len(stream["channel_map"].split(",")),
+                                 {"stereo": 2, "5.1": 6, "7.1": 8}[layout])
+                props = stream["properties"]
+                identities[layout] = {key: props.get(key) for key in (
+                    "application.name", "application.id", "application.icon_name",
+                    "media.name", "media.role", "media.icon_name", "module-stream-restore.id")}
+                self.finish(process)
+        self.assertEqual(identities["stereo"]["application.name"], "Sorvel")
+        self.assertEqual(identities["stereo"]["application.icon_name"], "sorvel")
+        self.assertEqual(identities["5.1"], identities["stereo"])
+        self.assertEqual(identities["7.1"], identities["stereo"])
+
     def assertVolume(self, stream, volume, what):
         percent = {v["value_percent"] for v in stream["volume"].values()}
         self.assertEqual(percent, {volume}, what)

@@ -10,6 +10,7 @@ outages, where the test stops the server and starts it again through SORVEL_SOUN
 import unittest
 
 # Each topic in a module of its own; ctest names a class (or Class.test) from any of them.
+from playback_channels import ManyChannels  # noqa: F401
 from playback_course import NoServer, Outage, Replacement, ServerLoss  # noqa: F401
 from playback_formats import FormatsPlay, StartUpTone, WideFormats  # noqa: F401
 from playback_identity import Identity  # noqa: F401

@@ -109,11 +109,13 @@ TEST(CommandLine, WindowGrammarTakesTheWindowsBuild) {
                     {"--rate", "44100", "--bits", "16", "--seconds", "30", "--channels", "2",
                      "--freq-r", "-440", "--wave-l", "rectangle", "-o", "-"},
                     // refused by the window's own checks, with the window's words
-                    {"--channels", "3", "-o", "x.wav"},
                     {"--harmonics-l", "1,2", "-o", "x.wav"}}) {
     EXPECT_EQ(Parse(args).kind, CommandKind::kWindow) << *(args.begin() + 1);
   }
   for (auto args : {std::initializer_list<const char*>{"--rate", "48000"},
+                    {"--channels", "3"},
+                    {"--layout", "stereo"},
+                    {"--layout", "5.1", "--freq-3", "1000"},
                     {"--bits", "24"},
                     {"--seconds", "2.0"},
                     {"--seconds", "11"},
@@ -195,7 +197,8 @@ TEST(CommandLine, Presets) {
     EXPECT_EQ(s.format.channels, 2);
     EXPECT_EQ(s.format.frames, 480000);
     EXPECT_EQ(s.fadeFrames, c.fadeFrames);
-    for (const ChannelSignal& channel : s.channel) {
+    for (int k = 0; k < s.format.channels; ++k) {
+      const ChannelSignal& channel = s.channel[k];
       EXPECT_EQ(channel.kind, c.kind) << c.name;
       if (c.kind != SignalKind::kPinkNoise) {
         EXPECT_EQ(channel.freq, c.freq) << c.name;
@@ -227,7 +230,7 @@ TEST(CommandLine, RefusalsNameTheirOption) {
       {{"--rate", "48000.0"}, "--rate"},
       {{"--bits", "12"}, "--bits"},
       {{"--bits", "24", "--float"}, "--bits"},
-      {{"--channels", "3", "--rate", "48000"}, "--channels"},
+      {{"--channels", "9", "--rate", "48000"}, "--channels"},
       {{"--seconds", "0"}, "--seconds"},
       {{"--seconds", "-1"}, "--seconds"},
       {{"--seconds", "0.00001", "--rate", "8000"}, "--seconds"},
@@ -280,10 +283,10 @@ TEST(CommandLine, RefusalsNameTheirOption) {
 TEST(CommandLine, HelpShowsEveryOptionWithAnExample) {
   const Command help = Parse({"--help"});
   ASSERT_EQ(help.kind, CommandKind::kDone);
-  for (const char* option :
-       {"--output", "--play", "--channels", "--bits", "--float", "--rate", "--seconds", "--frames",
-        "--freq-l", "--end-freq-r", "--level-l", "--wave-r", "--harmonics-l", "--a4", "--fade",
-        "--dither", "--seed", "--preset", "--quiet"}) {
+  for (const char* option : {"--output",  "--play",    "--channels",    "--bits",   "--float",
+                             "--rate",    "--seconds", "--frames",      "--freq-l", "--end-freq-r",
+                             "--level-l", "--wave-r",  "--harmonics-l", "--a4",     "--fade",
+                             "--dither",  "--seed",    "--preset",      "--quiet",  "--layout"}) {
     const bool shortForm = std::string(option) == "--output";
     const std::string example = std::string("e.g. ") + (shortForm ? "-o" : option);
     EXPECT_NE(help.text.find(example), std::string::npos) << option;

@@ -154,7 +154,7 @@ class MatchesIndependentModel(Workspace):
 
 class Refusals(Workspace):
     BAD = [
-        (["--channels", "3"], "--channels"),
+        (["--channels", "9"], "--channels"),
         (["--bits", "12"], "--bits"),
         (["--rate", "400000"], "--rate"),
         (["--seconds", "11s"], "--seconds"),

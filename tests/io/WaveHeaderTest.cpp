@@ -167,10 +167,10 @@ TEST(WaveHeaderTest, FilesPastFourGibibytesAreRefused) {
 
 TEST(WaveHeaderTest, FormatsNoFileCanHaveHaveNoHeader) {
   EXPECT_TRUE(WaveHeader({48000, 0, SampleEncoding::kSigned16, 10}).empty());
-  EXPECT_TRUE(WaveHeader({48000, 3, SampleEncoding::kSigned16, 10}).empty());
+  EXPECT_TRUE(WaveHeader({48000, 9, SampleEncoding::kSigned16, 10}).empty());
   EXPECT_TRUE(WaveHeader({0, 1, SampleEncoding::kSigned16, 10}).empty());
   EXPECT_TRUE(WaveHeader({48000, 1, SampleEncoding::kSigned16, -1}).empty());
-  EXPECT_EQ(DataBytes({48000, 3, SampleEncoding::kSigned16, 10}), 0u);
+  EXPECT_EQ(DataBytes({48000, 9, SampleEncoding::kSigned16, 10}), 0u);
 }
 
 }  // namespace

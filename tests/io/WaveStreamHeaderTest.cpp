@@ -168,7 +168,7 @@ std::vector<HeaderCase> HeaderCases() {
   refused("12-bit", Header::Riff().Fmt(1, 1, 44100, 12, 2).Tag("data").U32(4).Get());
   refused("64-bit float", Header::Riff().Fmt(3, 1, 44100, 64, 8).Tag("data").U32(8).Get());
   refused("A-law", Header::Riff().Fmt(6, 1, 8000, 8, 1).Tag("data").U32(8).Get());
-  refused("3 channels", Header::Riff().Fmt(1, 3, 44100, 16, 6).Tag("data").U32(6).Get());
+  refused("9 channels", Header::Riff().Fmt(1, 9, 44100, 16, 18).Tag("data").U32(18).Get());
   refused("no channels", Header::Riff().Fmt(1, 0, 44100, 16, 0).Tag("data").U32(6).Get());
   refused("7999 Hz", Header::Riff().Fmt(1, 1, 7999, 16, 2).Tag("data").U32(2).Get());
   refused("384001 Hz", Header::Riff().Fmt(1, 1, 384001, 16, 2).Tag("data").U32(2).Get());

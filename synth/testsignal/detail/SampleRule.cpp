@@ -54,8 +54,8 @@ void CheckRenderable(const StreamFormat& format) {
   if (DataBytes(format) == 0 && format.frames != 0) {
     throw std::invalid_argument("SignalRenderer: no file has this format");
   }
-  if (format.channels != 1 && format.channels != 2) {
-    throw std::invalid_argument("SignalRenderer: channels must be 1 or 2");
+  if (format.channels < 1 || format.channels > kMaxChannels) {
+    throw std::invalid_argument("SignalRenderer: channels must be 1 to 8");
   }
 }
 
@@ -87,13 +87,18 @@ ChannelPlan::ChannelPlan(const TestSignal& testSignal, int channel)
     components_ = PeriodicComponents(signal_, period_, seed_, channel_);
   }
   const bool tone = signal_.kind == SignalKind::kTone;
+  if (tone && Gated()) {
+    throw std::invalid_argument("SignalRenderer: only sweeps and noise may be active in part");
+  }
   tone_ = {tone ? signal_.wave : int32_t{wkTri}, tone ? PhaseStep(signal_.freq, rate_) : 0.0,
            signal_.amp, signal_.harm.data()};
   harmonicCount_ = std::isfinite(tone_.phaseStep) ? 0 : -1;
   for (int k = 0; k < kHarmonicCount && harmonicCount_ >= 0; ++k) {
     if (signal_.harm[k] != 0) harmonics_[harmonicCount_++] = k;
   }
-  if (rule_.scale.offset) {
+  if (signal_.kind == SignalKind::kSilence) {
+    rest_ = rule_.scale.offset ? 128 : 0;
+  } else if (rule_.scale.offset) {
     // The 8-bit rest: the sine's sum of (0 + 1) w_k, or the offset alone, at the scale.
     if (tone && signal_.wave == wkSin) {
       long double sum = 0;
@@ -106,6 +111,7 @@ ChannelPlan::ChannelPlan(const TestSignal& testSignal, int channel)
 }
 
 long double ChannelPlan::Value(int64_t i, double f) const {
+  if (signal_.kind == SignalKind::kSilence) return rest_;
   if (signal_.kind == SignalKind::kTone) return ScaledReferenceValue(tone_, i, rule_.scale);
   if (period_ > 0) {
     // The definition's sum, kept in extended precision, where a sweep's or noise's F is a double.
@@ -124,6 +130,18 @@ void ChannelPlan::SourceValues(int64_t first, int64_t n, double* out, SimdLevel 
     CompositeValues(signal_, rate_, 8 * rule_.bytes, first, n, out, simd);
   } else {
     SweepValues(signal_, rate_, frames_, first, n, out, simd);
+  }
+}
+
+void ChannelPlan::GateValues(int64_t first, int64_t n, double* f) const {
+  if (!Gated()) return;
+  const int64_t from = signal_.activeFrom, frames = signal_.activeFrames;
+  for (int64_t j = 0; j < n; ++j) {
+    const int64_t k = first + j - from;
+    const double gain =
+        k < 0 || k >= frames ? 0.0 : static_cast<double>(FadeGain(k, frames, signal_.activeFade));
+    // Silent frames hold +0 whatever the noise's sign, so a float file's silence is all zero bits.
+    f[j] = gain == 0 ? 0.0 : f[j] * gain;
   }
 }
 

@@ -41,8 +41,8 @@ void CheckPeriod(const TestSignal& testSignal);
 // 128 + round(value x 127 A), clamped to 0..255.
 EncodingRule ChannelRuleOf(const TestSignal& testSignal, int channel);
 
-// Throws std::invalid_argument for a format no file can have (see WaveHeader) or that has other
-// than 1 or 2 channels: the formats the renderers refuse.
+// Throws std::invalid_argument for a format no file can have (see WaveHeader): the formats the
+// renderers refuse.
 void CheckRenderable(const StreamFormat& format);
 
 // A sample as it is stored: the integer sample, or the bits of the float. Never kUndecidedSample,
@@ -52,6 +52,7 @@ inline constexpr int32_t kUndecidedSample = INT32_MIN;
 // One channel of a test signal. Not copyable: the tone points at the plan's own harmonic weights.
 class ChannelPlan {
  public:
+  // Throws std::invalid_argument for a tone limited to some frames (see ChannelSignal).
   ChannelPlan(const TestSignal& testSignal, int channel);
   ChannelPlan(const ChannelPlan&) = delete;
   ChannelPlan& operator=(const ChannelPlan&) = delete;
@@ -71,6 +72,11 @@ class ChannelPlan {
   // F of frames first .. first + n - 1 of a sweep, white noise or a composite, whose frames any
   // block computes on its own, on `simd`'s vector unit (every unit gives the same bits).
   void SourceValues(int64_t first, int64_t n, double* out, SimdLevel simd) const;
+
+  // Multiplies F of frames first .. first + n - 1 by the signal's gain over its active frames; a
+  // channel active throughout is left as it is.
+  void GateValues(int64_t first, int64_t n, double* f) const;
+  bool Gated() const { return signal_.activeFrames >= 0; }
 
   // Whether frame i lies inside a fade.
   bool InFade(int64_t i) const {
