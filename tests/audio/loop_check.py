@@ -24,9 +24,22 @@ def _keys(frames):
     return (frames[:, 0].astype(np.int64) + 32768) * 65536 + (frames[:, 1].astype(np.int64) + 32768)
 
 
-def discontinuities(recorded, period):
+def _fade_at_the_stop(index, at, end, offset, n, fade_frames):
+    """Whether the change at recorded frame `at` is the fade that ends the loop: within its last
+    `fade_frames`, with every frame still found after it in its place. The fade scales the loop's
+    own frames, so those it leaves unchanged (gains within half a step of 1) still match and
+    stretch the end past its start; a lost or repeated frame moves every later one."""
+    if at < end - fade_frames:
+        return False
+    later = np.arange(at, end)
+    placed = index[at:end] >= 0
+    return bool(np.all((later[placed] - index[at:end][placed]) % n == offset))
+
+
+def discontinuities(recorded, period, fade_frames=4410):
     """(count, first, end): the discontinuities in recorded[first:end], the stretch from the first
-    to the last frame found in the period."""
+    to the last frame found in the period; a change in its last `fade_frames` (100 ms at 44100 Hz)
+    that keeps every later frame in place is the fade at the stop, not a discontinuity."""
     keys = _keys(period)
     order = np.argsort(keys, kind="stable")
     sorted_keys = keys[order]
@@ -37,6 +50,14 @@ def discontinuities(recorded, period):
     at = np.clip(np.searchsorted(sorted_keys, found), 0, len(keys) - 1)
     known = sorted_keys[at] == found  # the frame is somewhere in the period
     index = np.where(known & unique[at], order[at], -1)  # where, when only once
+    # A frame placed for sure is one of two in a row that follow each other in the period: a
+    # lone match is a frame of the fade or of noise that happens to equal one of the period's.
+    n = len(period)
+    follows = (index[1:] >= 0) & (index[1:] == (index[:-1] + 1) % n)
+    in_row = np.zeros(len(index), dtype=bool)
+    in_row[:-1] |= follows
+    in_row[1:] |= follows
+    index = np.where(in_row, index, -1)
     # The stretch runs between frames that place the loop for sure (silence, which the period
     # begins with, is also what comes before and after it).
     where = np.flatnonzero(index >= 0)
@@ -44,7 +65,6 @@ def discontinuities(recorded, period):
         return 0, 0, 0
     first, end = int(where[0]), int(where[-1]) + 1
     count, i = 0, first
-    n = len(period)
     while i < end:
         anchors = np.flatnonzero(index[i:end] >= 0)
         if len(anchors) == 0:
@@ -54,6 +74,8 @@ def discontinuities(recorded, period):
         expected = period[(np.arange(a, end) - offset) % n]
         wrong = np.flatnonzero((recorded[a:end] != expected).any(axis=1))
         if len(wrong) == 0:
+            break
+        if _fade_at_the_stop(index, a + int(wrong[0]), end, offset, n, fade_frames):
             break
         count += 1
         # On from the next frame that is right again, wherever the loop has got to by then.
