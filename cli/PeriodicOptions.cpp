@@ -189,6 +189,7 @@ std::vector<std::string> PeriodicNotes(const TestSignal& t) {
                       " cycles in the period of " + std::to_string(n) + " frames");
       continue;
     }
+    if (!IsPeriodicKind(s.kind)) continue;  // a silent channel
     const auto components = PeriodicComponents(s, n, t.seed, c);
     std::string line =
         "--wave" + side + ": " + std::to_string(components.size()) +

@@ -144,6 +144,19 @@ class ChannelOptions(Workspace):
         self.assertAlmostEqual(20 * np.log10(rms[3]) + 3.01, -20, delta=1)
 
 
+    def test_one_channel_of_periodic_noise_beside_silent_ones(self):
+        """The level calibration of a speaker: periodic pink noise in one channel of 5.1."""
+        out = self.path("calibrate.wav")
+        result = render("--layout", "5.1", "--bits", "16", "--rate", "48000", "--seconds", "1",
+                        "--wave-3", "pink", "--freq-3", "20", "--end-freq-3", "20000",
+                        "--level-3", "-20", "--period", "16384", "-o", out)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        x = sox_samples(out, 6)
+        self.assertEqual(np.count_nonzero(x[:, [0, 1, 3, 4, 5]]), 0)
+        np.testing.assert_array_equal(x[:16384, 2], x[16384:32768, 2])
+        self.assertAlmostEqual(10 * np.log10(np.mean(x[:16384, 2] ** 2)) + 3.01, -20, delta=0.1)
+
+
 class ChannelIdentification(Workspace):
     def test_each_turn_is_in_its_channel_only_and_listed_in_order(self):
         rate = 8000
