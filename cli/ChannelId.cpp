@@ -64,18 +64,25 @@ struct TurnAnnouncer::State {
   std::thread thread;
 };
 
-TurnAnnouncer::TurnAnnouncer(const TestSignal& testSignal) : state_(std::make_unique<State>()) {
+TurnAnnouncer::TurnAnnouncer(const TestSignal& testSignal, bool looping)
+    : state_(std::make_unique<State>()) {
   const auto start = std::chrono::steady_clock::now();
   const int32_t rate = testSignal.format.rate;
-  state_->thread = std::thread([this, start, rate, turns = ChannelTurns(testSignal)] {
-    std::unique_lock lock(state_->mutex);
-    for (const ChannelTurn& turn : turns) {
-      const auto due = start + std::chrono::microseconds(turn.first * 1'000'000 / rate);
-      if (state_->stop.wait_until(lock, due, [this] { return state_->stopping; })) return;
-      const std::string line = TurnLine(turn, rate, false) + "\n";
-      std::fputs(line.c_str(), stderr);
-    }
-  });
+  const int64_t cycle = testSignal.format.frames;
+  state_->thread =
+      std::thread([this, start, rate, cycle, looping, turns = ChannelTurns(testSignal)] {
+        std::unique_lock lock(state_->mutex);
+        for (int64_t from = 0;; from += cycle) {
+          for (const ChannelTurn& turn : turns) {
+            const auto due =
+                start + std::chrono::microseconds((from + turn.first) * 1'000'000 / rate);
+            if (state_->stop.wait_until(lock, due, [this] { return state_->stopping; })) return;
+            const std::string line = TurnLine(turn, rate, false) + "\n";
+            std::fputs(line.c_str(), stderr);
+          }
+          if (!looping || cycle <= 0) return;
+        }
+      });
 }
 
 TurnAnnouncer::~TurnAnnouncer() {

@@ -41,10 +41,11 @@ std::string TurnLine(const ChannelTurn& turn, int32_t rate, bool withTime);
 
 // Names each turn on standard error as it plays: from its start, each turn's line is written
 // when its first frame is due, counted on the steady clock; the destructor stops early if the
-// sound ends first.
+// sound ends first. When `looping`, the cycle of turns is named again and again, every
+// format.frames frames, as a looped play repeats it.
 class TurnAnnouncer {
  public:
-  explicit TurnAnnouncer(const TestSignal& testSignal);
+  explicit TurnAnnouncer(const TestSignal& testSignal, bool looping = false);
   ~TurnAnnouncer();
   TurnAnnouncer(const TurnAnnouncer&) = delete;
   TurnAnnouncer& operator=(const TurnAnnouncer&) = delete;

@@ -243,7 +243,11 @@ int main(int argc, char** argv) {
   // From here on a stop by a signal ends the player too, and says so by the status.
   if (options.play) sorvel::RemoveTemporariesOnInterrupt();
   std::cerr << notes;
-  if (options.loop) return sorvel::PlayLoop(testSignal, options.device);
+  if (options.loop) {
+    std::optional<sorvel::TurnAnnouncer> announcer;
+    if (sorvel::IsChannelId(testSignal)) announcer.emplace(testSignal, true);
+    return sorvel::PlayLoop(testSignal, options.device);
+  }
   if (command.kind == sorvel::CommandKind::kWindow) return RenderWindowImage(options);
   return RenderSignal(testSignal, options);
 }

@@ -90,6 +90,21 @@ class Loop(LoopCheck):
         self.assertGreater((end - first) / RATE, 1.5)
 
 
+    def test_channel_identification_loops_and_names_its_turns_again(self):
+        """A stereo cycle of turns (5 s) played past its end: it joins itself, and the turns are
+        named again as the cycle starts over."""
+        settings = ["--layout", "stereo", "--preset", "channel-id", "--rate", "44100",
+                    "--bits", "16"]
+        samples, period, process, stderr, _ = play_loop(RENDER, 6.5, self._dir.name,
+                                                        settings=settings)
+        self.assertEqual(process.returncode, 130, stderr)
+        turns = [line for line in stderr.splitlines() if "(channel" in line]
+        self.assertEqual(turns[:3], ["front left (channel 1)", "front right (channel 2)",
+                                     "front left (channel 1)"])
+        count, first, end = discontinuities(samples, period)
+        self.assertEqual(count, 0)
+        self.assertGreater((end - first) / RATE, 5.5)
+
 
 class LoopUnderLoad(LoopCheck):
     """A minute of looping while two processes keep both cores busy (bench/audio/loop_glitches.py
