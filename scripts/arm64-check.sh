@@ -31,4 +31,4 @@ ctest --test-dir build/arm64 --output-on-failure -j"$jobs"
 
 echo "== arm64 images against this machine's, sample by sample"
 /usr/bin/python3 tests/cli/images_within_one_step.py "$host_build/cli/sorvel-render" \
-  qemu-aarch64-static -L /usr/aarch64-linux-gnu build/arm64/cli/sorvel-render
+  qemu-aarch64-static -L /usr/aarch64-linux-gnu -E LD_LIBRARY_PATH=/lib build/arm64/cli/sorvel-render

@@ -17,7 +17,8 @@
 #            displays, independent WAV readers, a Japanese locale
 #   package  the Debian package: its library dependencies and build flags, lintian, the checkers
 #            of its desktop entry and software-centre listing
-#   cross    the arm64 check: a cross compiler, GoogleTest's source to build for arm64, qemu
+#   cross    the arm64 check: a cross compiler, GoogleTest's source to build for arm64, the arm64
+#            build of the transform library the core links (Debian's multiarch), qemu
 set -euo pipefail
 
 declare -A GROUP=(
@@ -38,7 +39,7 @@ declare -A GROUP=(
     weston xwayland qt6-wayland
     mandoc"
   [package]="dpkg-dev lintian appstream desktop-file-utils"
-  [cross]="g++-aarch64-linux-gnu googletest qemu-user-static"
+  [cross]="g++-aarch64-linux-gnu googletest libfftw3-dev:arm64 qemu-user-static"
 )
 ORDER=(build run test package cross)
 
@@ -75,5 +76,11 @@ SUDO=()
 [ "$(id -u)" -ne 0 ] && SUDO=(sudo)
 export DEBIAN_FRONTEND=noninteractive
 APT=("${SUDO[@]}" apt-get -o DPkg::Lock::Timeout=600 -o Acquire::Retries=3)
+# Packages of another architecture (name:arm64) need it among dpkg's foreign ones first.
+for package in "${missing[@]}"; do
+  arch=${package##*:}
+  [ "$arch" = "$package" ] && continue
+  dpkg --print-foreign-architectures | grep -qx "$arch" || "${SUDO[@]}" dpkg --add-architecture "$arch"
+done
 "${APT[@]}" update -q || true
 "${APT[@]}" install -y -q --no-install-recommends "${missing[@]}"
