@@ -4,16 +4,14 @@ null sink whose positions are the 7.1 layout's reaches the sink's monitor sample
 channel at its own speaker, and the server reads every layout's channel map."""
 
 import os
-import signal
 import subprocess
-import tempfile
 import time
 
 import numpy as np
 
 from playback_common import RENDER, TEN_MS, Workspace, run
 from playback_identity import sorvel_streams
-from sound_check import RATE, align
+from sound_check import RATE, Recording, align
 
 SINK = "out8"
 # The 7.1 layout's speakers, in the names the server's tools take.
@@ -26,45 +24,6 @@ LAYOUT_MAPS = {
     "5.1-side": "front-left,front-right,front-center,lfe,side-left,side-right",
     "7.1": POSITIONS_71,
 }
-
-
-class Recording8:
-    """Records the 8-channel sink's monitor, 16-bit, from entry to exit, while a silent stream
-    keeps the sink running (an idle null sink hands the recorder nothing for a while)."""
-
-    def __enter__(self):
-        self._file = tempfile.NamedTemporaryFile(prefix="sorvel-rec8-", suffix=".raw")
-        common = ["--raw", "--format=s16le", f"--rate={RATE}", "--channels=8",
-                  f"--channel-map={POSITIONS_71}", "--latency-msec=20"]
-        self._keeper = subprocess.Popen(["pacat", "--playback", f"--device={SINK}", *common,
-                                         "/dev/zero"])
-        self._parec = subprocess.Popen(["parec", f"--device={SINK}.monitor", *common],
-                                       stdout=self._file)
-        deadline = time.monotonic() + 10
-        while os.path.getsize(self._file.name) < RATE // 10 * 16:
-            if time.monotonic() > deadline or self._parec.poll() is not None:
-                self._end()
-                raise RuntimeError("parec records nothing")
-            time.sleep(0.02)
-        return self
-
-    def __exit__(self, *exc):
-        time.sleep(0.3)
-        self._end()
-        data = np.fromfile(self._file.name, dtype="<i2")
-        self._file.close()
-        self.samples = data[: len(data) // 8 * 8].reshape(-1, 8).astype(np.int64)
-        return False
-
-    def _end(self):
-        for process in (self._parec, self._keeper):
-            if process.poll() is None:
-                process.send_signal(signal.SIGTERM)
-                try:
-                    process.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
 
 
 def samples16(path, channels):
@@ -95,7 +54,7 @@ class ManyChannels(Workspace):
     def test_eight_channels_reach_the_sink_sample_for_sample(self):
         image = self.render("eight.wav", *self.SETTINGS)
         reference = samples16(image, 8)
-        with Recording8() as recording:
+        with Recording(sink=SINK, channel_map=POSITIONS_71) as recording:
             played = run(RENDER, "--play", *self.SETTINGS, env={**os.environ, "PULSE_SINK": SINK})
         self.assertEqual(played.returncode, 0, played.stderr)
         found = align(recording.samples, reference, int(0.5 * RATE))

@@ -18,15 +18,19 @@ RATE = 44100  # the null sink's rate: every recording is 16-bit stereo at 44100 
 
 
 class Recording:
-    """Records a sink's monitor from entry to exit; `samples` is then an (n, 2) array: ints for
-    the default 16-bit recording of "out", floats for coding "float32le".
+    """Records a sink's monitor from entry to exit; `samples` is then an (n, channels) array:
+    ints for the default 16-bit recording of "out", floats for coding "float32le". Stereo unless
+    `channel_map` names the sink's positions ("front-left,front-right,lfe", ...).
 
     An idle null sink hands parec nothing for a second or two, so a silent low-latency stream is
     kept playing alongside, and the block is entered only once recorded data is flowing."""
 
-    def __init__(self, sink="out", coding="s16le"):
+    def __init__(self, sink="out", coding="s16le", channel_map=None):
         self._sink, self._coding = sink, coding
         self._dtype = "<i2" if coding == "s16le" else "<f4"
+        self._channels = len(channel_map.split(",")) if channel_map else 2
+        self._layout = ([f"--channels={self._channels}", f"--channel-map={channel_map}"]
+                        if channel_map else ["--channels=2"])
 
     def __enter__(self):
         self._file = tempfile.NamedTemporaryFile(prefix="sorvel-rec-", suffix=".raw")
@@ -35,8 +39,8 @@ class Recording:
              "/dev/zero"])
         self._parec = subprocess.Popen(
             ["parec", f"--device={self._sink}.monitor", f"--format={self._coding}",
-             f"--rate={RATE}", "--channels=2", "--latency-msec=20", "--raw"], stdout=self._file)
-        frame_bytes = 2 * np.dtype(self._dtype).itemsize
+             f"--rate={RATE}", *self._layout, "--latency-msec=20", "--raw"], stdout=self._file)
+        frame_bytes = self._channels * np.dtype(self._dtype).itemsize
         deadline = time.monotonic() + 10
         while os.path.getsize(self._file.name) < RATE // 10 * frame_bytes:
             if time.monotonic() > deadline or self._parec.poll() is not None:
@@ -51,7 +55,8 @@ class Recording:
         data = np.fromfile(self._file.name, dtype=self._dtype)
         self._file.close()
         kind = np.int64 if self._coding == "s16le" else np.float64
-        self.samples = data[: len(data) // 2 * 2].reshape(-1, 2).astype(kind)
+        frames = len(data) // self._channels
+        self.samples = data[: frames * self._channels].reshape(-1, self._channels).astype(kind)
         return False
 
     def _end(self):
