@@ -107,7 +107,9 @@ const Option kFormatOptions[] = {
     {"--loop", &RenderOptions::loop,
      "with --play: play until Ctrl+C (SIGINT or SIGTERM), which fades out and exits with 130; "
      "the signal repeats every --seconds, tones moved to a whole number of cycles in it (the "
-     "exact frequency is shown), a --fade fades in once; sweeps and noise are refused, e.g. "
+     "exact frequency is shown), a --fade fades in once; a signal made periodic by --period "
+     "repeats on its period, --preset channel-id on its cycle of turns; sweeps and other noise "
+     "are refused, e.g. "
      "--play --loop --seconds 1"},
     {"--device", &RenderOptions::device,
      "with --play: the sink to play on, by name (the server's default), e.g. --device "
