@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -52,6 +53,16 @@ TEST(FastRenderTest, ReportsTheReferenceProgressPositionsFromTheCallingThread) {
 
 // A thread the system will not start (here for want of address space for its stack) is done
 // without: the build runs on the calling thread alone and gives the same bytes.
+// Whether a thread can start now.
+bool ThreadStarts() {
+  try {
+    std::thread([] {}).join();
+    return true;
+  } catch (const std::system_error&) {
+    return false;
+  }
+}
+
 TEST(FastRenderTest, ThreadsTheSystemRefusesAreDoneWithout) {
   if (test::kAddressSanitizer) GTEST_SKIP() << test::kNoLimitUnderAsan;
   const TWaveParams p =
@@ -63,6 +74,11 @@ TEST(FastRenderTest, ThreadsTheSystemRefusesAreDoneWithout) {
     // Room for the 176 kB image, none for a thread's 8 MiB stack.
     test::AddressSpaceLimit limit(1024);
     ASSERT_TRUE(limit.Set());
+    if (ThreadStarts()) {
+      ASSERT_TRUE(limit.Lift());
+      GTEST_SKIP() << "the limit does not keep a thread from starting here (an emulator maps "
+                      "its guest's memory itself)";
+    }
     try {
       fast = RenderFastWith(p, nullptr, {std::nullopt, 4}, &stats);
     } catch (const std::exception& e) {
