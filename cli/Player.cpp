@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <fcntl.h>
@@ -174,6 +175,15 @@ void StopPlayerOnSignal() {
   const pid_t pid = runningPlayer.exchange(-1);
   if (pid <= 0) return;
   ::kill(pid, SIGTERM);
+  // The player fades out and ends within a few hundred ms; one caught before it reached the
+  // server (still starting) is ended outright after a second, so that a stop never hangs.
+  for (int waitedMs = 0; waitedMs < 1000; waitedMs += 10) {
+    const pid_t done = ::waitpid(pid, nullptr, WNOHANG);
+    if (done == pid || (done < 0 && errno != EINTR)) return;
+    const timespec tenMs{0, 10'000'000};
+    ::nanosleep(&tenMs, nullptr);
+  }
+  ::kill(pid, SIGKILL);
   while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
   }
 }
