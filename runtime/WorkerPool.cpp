@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <exception>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 namespace sorvel {
 namespace {
 
@@ -33,7 +37,18 @@ bool PollFor(const Done& done) {
 
 int ThreadCount(int requested) {
   if (requested > 0) return requested;
-  return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
+  return std::clamp(UsableCores(), 1, 16);
+}
+
+// The cores this process may run on: fewer than the machine has under taskset, a container's
+// cpuset or a batch scheduler, where a thread per core of the machine would only take turns
+// (and the helpers' polling would steal the turns of those doing the work).
+int UsableCores() {
+#if defined(__linux__)
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+#endif
+  return static_cast<int>(std::thread::hardware_concurrency());
 }
 
 WorkerPool::WorkerPool(int threads) {

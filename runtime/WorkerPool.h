@@ -15,8 +15,11 @@
 namespace sorvel {
 
 // Threads for a render, the caller's included: `requested` when above 0, else one per core (the
-// cores the system reports, 1 to 16).
+// cores this process may run on, 1 to 16).
 int ThreadCount(int requested);
+
+// The cores this process may run on (its affinity mask), or the machine's where that is unknown.
+int UsableCores();
 
 class WorkerPool {
  public:
