@@ -4,8 +4,9 @@
 // length is written with bounded memory. Blocks use every core.
 //
 // The fast path computes values in double precision with a proven margin from the reference's:
-// the vector kernels for tones up to kMaxKernelFrames (FastKernels.h), each harmonic reduced
-// exactly beyond (FarFrameSine.h), sweeps and noise encoded in double. A sample the margin cannot
+// the vector kernels for tones up to kMaxKernelFrames (FastKernels.h); beyond, each harmonic of a
+// sine reduced exactly (FarFrameSine.h) and the shaped waves on the reference's own phase
+// (FarFrameShaped.h); sweeps and noise encoded in double. A sample the margin cannot
 // settle, and every sample inside a fade, is evaluated by the reference arithmetic, so the bytes
 // are those of RenderSignalReference.
 //

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Tones past the vector kernels' reach of 2^21 frames: the margin of the far-frame sine, checked at
-// every step exponent, and frame indices beyond 32 bits.
+// Tones past the vector kernels' reach of 2^21 frames: the margins of the far-frame sine and shaped
+// waves, checked at every step exponent, and frame indices beyond 32 bits.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "synth/detail/KernelBounds.h"
+#include "synth/testsignal/detail/FarFrameShaped.h"
 #include "synth/testsignal/detail/FarFrameSine.h"
 #include "synth/testsignal/detail/SampleRule.h"
 #include "synth/windowtone/ReferenceRender.h"
@@ -50,6 +51,46 @@ TEST(SignalRendererTest, FarFrameSineValuesLieWithinTheirMargin) {
       worstShare = std::max(worstShare, static_cast<double>(error / sine->Margin()));
     }
   }
+  RecordProperty("worstShareOfMargin", std::to_string(worstShare));
+}
+
+// The same for the triangle, the sawtooth and the rectangle, whose phase is the reference's own:
+// steps of every exponent, frames from 2^21 to 2^40, every encoding's scale; a rectangle's value is
+// either left undecided (NaN) or exactly the reference's side of its jump.
+TEST(SignalRendererTest, FarFrameShapedValuesLieWithinTheirMargin) {
+  if (!kExtendedIsX87) GTEST_SKIP() << kNeedsX87;
+  std::mt19937_64 random(2027);
+  double worstShare = 0;
+  int64_t undecided = 0, values = 0;
+  for (int exponent = -1074; exponent <= 1023; ++exponent) {
+    const double mantissa = 1 + static_cast<double>(random() >> 12) * 0x1p-52;
+    const double step = (random() % 2 ? 1 : -1) * std::ldexp(mantissa, exponent);
+    for (int32_t wave : {wkTri, wkNok, wkRec}) {
+      const ChannelTone tone{wave, step, random() % 4 ? 1.0 : 0.3, nullptr};
+      const SampleScale scale = RuleOf(kEncodings[random() % 5]).scale;
+      const auto shaped = FarFrameShaped::Prepare(tone, scale);
+      ASSERT_TRUE(shaped) << exponent;
+      constexpr int32_t kFrames = 4;
+      const int64_t i = kMaxKernelFrames + static_cast<int64_t>(random() % (int64_t{1} << 40));
+      double value[kFrames];
+      shaped->Values(i, kFrames, value);
+      for (int32_t j = 0; j < kFrames; ++j) {
+        ++values;
+        if (std::isnan(value[j])) {
+          ++undecided;
+          continue;
+        }
+        const long double error = std::fabs(value[j] - ScaledReferenceValue(tone, i + j, scale));
+        ASSERT_LE(error, shaped->Margin())
+            << "wave " << wave << ", step " << step << ", frame " << i + j;
+        if (shaped->Margin() > 0) {
+          worstShare = std::max(worstShare, static_cast<double>(error / shaped->Margin()));
+        }
+      }
+    }
+  }
+  // Only rectangles within a hair of their jump are left undecided.
+  EXPECT_LT(undecided, values / 100);
   RecordProperty("worstShareOfMargin", std::to_string(worstShare));
 }
 

@@ -173,18 +173,6 @@ TEST(SignalRendererTest, NearlyEverySampleIsDecidedByTheKernels) {
       {Tone(12543.85, 0.3, wkNok), SampleEncoding::kFloat32, 480},
       {Tone(12543.85, 0.3, wkTri), SampleEncoding::kSigned32, 1440},
   };
-  // Past the kernels' reach, the sine's harmonics reduced one by one decide as many (where long
-  // double is x87's: elsewhere the reference arithmetic takes those frames).
-  if (!kExtendedIsX87) return;
-  const ChannelSignal far = Tone(997, 1, wkSin, Rich());
-  for (SampleEncoding encoding : kEncodings) {
-    TestSignal testSignal = MakeTestSignal(48000, encoding, int64_t{1} << 32, far, far);
-    testSignal.format.channels = 1;
-    int64_t reference = 0;
-    RenderFastRange(testSignal, int64_t{1} << 31, 48000, 48000, {}, &reference);
-    EXPECT_LE(reference, encoding == SampleEncoding::kFloat32 ? 480 : 30)
-        << EncodingName(encoding) << " past 2^31 frames";
-  }
   for (const Case& c : cases) {
     TestSignal testSignal = MakeTestSignal(48000, c.encoding, 48000, c.tone, c.tone);
     testSignal.format.channels = 1;
@@ -192,6 +180,22 @@ TEST(SignalRendererTest, NearlyEverySampleIsDecidedByTheKernels) {
     RenderFastRange(testSignal, 0, 48000, 48000, {}, &reference);
     EXPECT_LE(reference, c.mostReferenceSamples)
         << EncodingName(c.encoding) << " wave " << c.tone.wave << " at " << c.tone.freq << " Hz";
+  }
+  // Past the kernels' reach, the sine's harmonics reduced one by one and the shaped waves on the
+  // reference's own phase decide as many (where long double is x87's: elsewhere the reference
+  // arithmetic takes those frames). The shaped waves' margin no longer grows with the phase.
+  if (!kExtendedIsX87) return;
+  const ChannelSignal farTones[] = {Tone(997, 1, wkSin, Rich()), Tone(12543.85, 0.3, wkTri),
+                                    Tone(12543.85, 0.3, wkNok), Tone(1000, 1, wkRec)};
+  for (const ChannelSignal& tone : farTones) {
+    for (SampleEncoding encoding : kEncodings) {
+      TestSignal testSignal = MakeTestSignal(48000, encoding, int64_t{1} << 32, tone, tone);
+      testSignal.format.channels = 1;
+      int64_t reference = 0;
+      RenderFastRange(testSignal, int64_t{1} << 31, 48000, 48000, {}, &reference);
+      EXPECT_LE(reference, encoding == SampleEncoding::kFloat32 ? 480 : 30)
+          << EncodingName(encoding) << " wave " << tone.wave << " past 2^31 frames";
+    }
   }
 }
 

@@ -93,8 +93,10 @@ FastChannel::FastChannel(const ChannelPlan& plan, SimdLevel simd) : plan_(plan),
   fill_ = r.bytes == kernelBytes && !plan.dither();
   rescaling_ = RescalingOf(plan, kernelBytes == 1 ? 127.0 : 32767.0);
   if (plan.frames() > kMaxKernelFrames) {
-    far_ = FarFrameSine::Prepare(plan.tone(), r.scale);
-    if (far_) farMargin_ = far_->Margin() + DitherWidening(plan);
+    farSine_ = FarFrameSine::Prepare(plan.tone(), r.scale);
+    farShaped_ = FarFrameShaped::Prepare(plan.tone(), r.scale);
+    const double margin = farSine_ ? farSine_->Margin() : farShaped_ ? farShaped_->Margin() : 0;
+    farMargin_ = margin + DitherWidening(plan);
   }
 }
 
@@ -129,11 +131,14 @@ void FastChannel::UnbiasedToneSamples(int64_t first, int32_t n, int32_t* samples
   }
   const int32_t far = n - kernelFrames;
   if (far == 0) return;
-  if (!far_) {
+  if (farSine_) {
+    farSine_->Values(first + kernelFrames, far, values, simd_);
+  } else if (farShaped_) {
+    farShaped_->Values(first + kernelFrames, far, values, simd_);
+  } else {
     std::fill(samples + kernelFrames, samples + n, kUndecidedSample);
     return;
   }
-  far_->Values(first + kernelFrames, far, values, simd_);
   DecideValues(first + kernelFrames, far, values, 1.0, farMargin_, samples + kernelFrames);
 }
 

@@ -2,9 +2,9 @@
 #pragma once
 // Private to synth/testsignal: one channel's fast path. The samples of a chunk of frames come from
 // values in double precision with a proven margin (FastMargins.h): a tone's from the vector
-// kernels up to kMaxKernelFrames (FastKernels.h) and from FarFrameSine beyond, a sweep's or
-// noise's from its values F. A sample the margin cannot settle is kUndecidedSample, for the
-// reference arithmetic; so is every sample of a tone past the kernels where FarFrameSine has no
+// kernels up to kMaxKernelFrames (FastKernels.h) and from FarFrameSine or FarFrameShaped beyond, a
+// sweep's or noise's from its values F. A sample the margin cannot settle is kUndecidedSample, for
+// the reference arithmetic; so is every sample of a tone past the kernels where neither has a
 // proof. Fades are the renderer's: it gives the frames inside one to the reference.
 
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "runtime/Simd.h"
+#include "synth/testsignal/detail/FarFrameShaped.h"
 #include "synth/testsignal/detail/FarFrameSine.h"
 #include "synth/testsignal/detail/FastMargins.h"
 #include "synth/testsignal/detail/SampleRule.h"
@@ -50,9 +51,11 @@ class FastChannel {
   Rescaling rescaling_;                  // Values' rescaling otherwise
   double scale_ = 0;                     // sweeps and noise: fl53(C A)
   double offset_ = 0;                    // 1 for 8-bit
-  std::optional<FarFrameSine> far_;      // sines, for frames from kMaxKernelFrames on
-  std::vector<int32_t> period_;          // a periodic channel's samples, frame 0 .. N - 1
-  double farMargin_ = 0;                 // its margin, widened for the dither
+  // Tones from kMaxKernelFrames on: sines, or the shaped waves.
+  std::optional<FarFrameSine> farSine_;
+  std::optional<FarFrameShaped> farShaped_;
+  double farMargin_ = 0;         // their margin, widened for the dither
+  std::vector<int32_t> period_;  // a periodic channel's samples, frame 0 .. N - 1
 };
 
 }  // namespace sorvel
