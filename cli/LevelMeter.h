@@ -26,27 +26,16 @@ struct ChannelLevels {
 class LevelMeter {
  public:
   explicit LevelMeter(const TestSignal& testSignal);
-  // Adds the next whole frames of the data, in order.
-  void Add(std::span<const uint8_t> data);
-  // The levels of the frames added so far, one per channel.
+  // Takes the sums of every sample a renderer made with SignalRenderOptions::measure.
+  void Read(const SignalRenderer& renderer);
+  // The levels of the samples read, one per channel.
   std::vector<ChannelLevels> Levels() const;
 
  private:
-  struct Sums {
-    double squares = 0;        // of sample - zero
-    double low = 0, high = 0;  // the extreme samples minus zero
-    int64_t clipped = 0;
-  };
-  template <int kBytes>
-  void AddInteger(std::span<const uint8_t> data);
-  void AddFloat(std::span<const uint8_t> data);
-
   int channels_;
-  int bytes_;
   StoredScale scale_[kMaxChannels];
-  Sums sums_[kMaxChannels];
+  StoredSums sums_[kMaxChannels];
   bool canClip_[kMaxChannels] = {};
-  int64_t frames_ = 0;
 };
 
 // The levels as a small table for standard error, a header line and one line per channel.

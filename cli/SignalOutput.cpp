@@ -161,12 +161,9 @@ class AllSinks {
 
 // Writes one block at a time on a thread of its own while the next block renders: one thread for
 // the whole render, as starting a thread per block costs about as much as writing a small one.
-// The meter, if any, measures each block there too, after writing it, so that measuring overlaps
-// the rendering of the next block.
 class BackgroundWriter {
  public:
-  BackgroundWriter(AllSinks& all, LevelMeter* meter)
-      : all_(all), meter_(meter), thread_([this] { Serve(); }) {}
+  explicit BackgroundWriter(AllSinks& all) : all_(all), thread_([this] { Serve(); }) {}
   // Finishes the block in hand first: its memory is the caller's.
   ~BackgroundWriter() {
     {
@@ -209,7 +206,6 @@ class BackgroundWriter {
       std::exception_ptr failure;
       try {
         written = all_.Write(block);
-        if (meter_) meter_->Add(block);
       } catch (...) {
         failure = std::current_exception();
       }
@@ -222,7 +218,6 @@ class BackgroundWriter {
   }
 
   AllSinks& all_;
-  LevelMeter* meter_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::span<const uint8_t> block_;
@@ -264,7 +259,10 @@ int RenderToSinks(const TestSignal& testSignal, std::vector<std::unique_ptr<Outp
   {
     ProgressLine progress(testSignal.format.frames, !quiet);
     try {
-      SignalRenderer renderer(testSignal);
+      // The renderer measures the samples as it makes them, on every core.
+      SignalRenderOptions options;
+      options.measure = meter != nullptr;
+      SignalRenderer renderer(testSignal, options);
       const size_t frameSize = static_cast<size_t>(testSignal.format.channels) *
                                static_cast<size_t>(BytesPerSample(testSignal.format.encoding));
       // No larger than the whole render needs: a short one then prepares fewer pages.
@@ -275,7 +273,7 @@ int RenderToSinks(const TestSignal& testSignal, std::vector<std::unique_ptr<Outp
       // Each block is written while the next one renders.
       bool going = all.Write(WaveHeader(testSignal.format));
       {
-        BackgroundWriter writer(all, meter);
+        BackgroundWriter writer(all);
         for (int64_t done = 0, i = 0; going && done < testSignal.format.frames; ++i) {
           const int64_t n = std::min(BlockFrames(i, frameSize), testSignal.format.frames - done);
           const std::span<const uint8_t> block(blocks[i % 2].get(),
@@ -289,6 +287,7 @@ int RenderToSinks(const TestSignal& testSignal, std::vector<std::unique_ptr<Outp
         }
         going = writer.Wait() && going;
       }
+      if (meter) meter->Read(renderer);
       // RIFF chunks are word-aligned: odd-sized data is followed by one zero byte.
       static constexpr uint8_t kPad[1] = {0};
       if (going && PadBytes(testSignal.format) != 0) going = all.WriteToFiles(kPad);

@@ -36,7 +36,7 @@ std::unique_ptr<OutputSink> OpenFileSink(const std::string& path, uint64_t size)
 std::unique_ptr<OutputSink> StartPlayerSink(const std::string& device);
 
 // Renders `testSignal` block by block into every sink, with the WAV header first, showing progress
-// on a terminal unless `quiet`, measuring every block with `meter` when one is given. Returns the
+// on a terminal unless `quiet`, measuring its samples with `meter` when one is given. Returns the
 // exit status: 0, 1 when a file could not be written or the signal could not be rendered, 3 when it
 // could not be played.
 int RenderToSinks(const TestSignal& testSignal, std::vector<std::unique_ptr<OutputSink>>& sinks,

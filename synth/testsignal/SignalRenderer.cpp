@@ -15,6 +15,7 @@
 #include "synth/testsignal/detail/CopiedChannel.h"
 #include "synth/testsignal/detail/FastChannel.h"
 #include "synth/testsignal/detail/SampleRule.h"
+#include "synth/testsignal/detail/SampleSums.h"
 
 // The block renderer: chunks of kMaxChunkFrames frames on every thread, each channel's samples
 // from its fast path (detail/FastChannel.h) and, where that leaves a sample undecided or a fade
@@ -65,6 +66,11 @@ struct SignalRenderer::Impl {
     }
     silence.resize(FrameSize());
     PackPlanes(rule.bytes, restPlanes, channels, 1, silence.data());
+    measure = options.measure;
+    for (int c = 0; c < channels && measure; ++c) {
+      summers[c].emplace(StoredScaleOf(s, c));
+      silenceSample[c] = rest[c];
+    }
   }
 
   // The signal between the silences, as a stream of its own.
@@ -79,7 +85,10 @@ struct SignalRenderer::Impl {
   }
 
   // n frames of silence into out: one frame copied, then the copy doubled.
-  void Silence(int64_t n, uint8_t* out) const {
+  void Silence(int64_t n, uint8_t* out) {
+    for (int c = 0; c < channels && measure; ++c) {
+      MergeTotals(totals[c], summers[c]->OfRepeated(silenceSample[c], n));
+    }
     const size_t bytes = static_cast<size_t>(n) * silence.size();
     if (bytes == 0) return;
     std::memcpy(out, silence.data(), silence.size());
@@ -158,8 +167,9 @@ struct SignalRenderer::Impl {
   }
 
   // Frames first .. first + n - 1 (n <= kMaxChunkFrames) into out; pinkAt is where the chunk's pink
-  // noise starts in the segment's pink values.
-  void RenderChunk(int64_t first, int32_t n, int64_t pinkAt, uint8_t* out) {
+  // noise starts in the segment's pink values; the chunk's sums, when measured, go to chunkSums.
+  void RenderChunk(int64_t first, int32_t n, int64_t pinkAt, uint8_t* out,
+                   SampleTotals* chunkTotals) {
     int32_t samples[kMaxChannels][kMaxChunkFrames];
     double source[kMaxChunkFrames];
     const int32_t* planes[kMaxChannels];
@@ -174,6 +184,10 @@ struct SignalRenderer::Impl {
       planes[c] = samples[c];
     }
     PackPlanes(rule.bytes, planes, channels, n, out);
+    for (int c = 0; c < channels && measure; ++c) {
+      chunkTotals[c] =
+          copyOf[c] >= 0 ? chunkTotals[copyOf[c]] : summers[c]->Of(samples[c], n, simd);
+    }
     int64_t total = 0;
     for (int c = 0; c < channels; ++c) total += reference[c];
     referenceSamples += total;
@@ -207,13 +221,17 @@ struct SignalRenderer::Impl {
         for (int64_t k; (k = next.fetch_add(1)) < chunks;) {
           const int64_t at = k * kMaxChunkFrames;
           const int32_t n = static_cast<int32_t>(std::min<int64_t>(kMaxChunkFrames, segment - at));
-          RenderChunk(first + at, n, at, out + static_cast<size_t>(at) * frameSize);
+          RenderChunk(first + at, n, at, out + static_cast<size_t>(at) * frameSize,
+                      segmentTotals[k]);
         }
       };
       if (chunks == 1) {
         work(0);
       } else {
         pool.Run(work);
+      }
+      for (int64_t k = 0; k < chunks && measure; ++k) {
+        for (int c = 0; c < channels; ++c) MergeTotals(totals[c], segmentTotals[k][c]);
       }
       first += segment;
       frames -= segment;
@@ -261,6 +279,13 @@ struct SignalRenderer::Impl {
   std::vector<uint8_t> silence;                        // one frame of each channel's rest
   int64_t done = 0;                                    // stream frames
   std::atomic<int64_t> referenceSamples{0};
+  // Measuring: each channel's summer and rest sample, each chunk's totals in the segment at hand,
+  // and the totals so far, the chunks merged in order.
+  bool measure = false;
+  std::optional<SampleSummer> summers[kMaxChannels];
+  int32_t silenceSample[kMaxChannels] = {};
+  SampleTotals segmentTotals[kSegmentFrames / kMaxChunkFrames][kMaxChannels];
+  SampleTotals totals[kMaxChannels];
 };
 
 SignalRenderer::SignalRenderer(const TestSignal& testSignal, const SignalRenderOptions& options)
@@ -310,6 +335,14 @@ size_t SignalRenderer::FrameSize() const {
 
 int64_t SignalRenderer::ReferenceSamples() const {
   return impl_->referenceSamples.load();
+}
+
+StoredSums SignalRenderer::Sums(int channel) const {
+  if (channel < 0 || channel >= impl_->channels) {
+    throw std::out_of_range("SignalRenderer::Sums: no such channel");
+  }
+  if (!impl_->measure) return {};
+  return impl_->summers[channel]->Sums(impl_->totals[channel]);
 }
 
 }  // namespace sorvel

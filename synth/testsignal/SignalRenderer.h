@@ -41,6 +41,16 @@ namespace sorvel {
 struct SignalRenderOptions {
   std::optional<SimdLevel> simd;  // the vector unit (UsableSimdLevel); the best if unset
   int threads = 0;                // worker threads including the caller; 0 for one per core
+  bool measure = false;           // whether to keep each channel's StoredSums
+};
+
+// What one channel's stored samples add up to, read as StoredScale reads them: the figures a
+// level meter starts from, measured on exactly the samples stored, silences included.
+struct StoredSums {
+  int64_t samples = 0;
+  double squares = 0;        // the sum of (sample - zero)^2
+  double low = 0, high = 0;  // the lowest and highest sample minus zero, and 0
+  int64_t clipped = 0;       // samples at the lowest or highest stored value (float: -1 or 1)
 };
 
 class SignalRenderer {
@@ -65,6 +75,9 @@ class SignalRenderer {
   size_t FrameSize() const;
   // Samples so far that the fast path left to the reference arithmetic, for tests and benchmarks.
   int64_t ReferenceSamples() const;
+  // The sums of channel c's samples stored so far (skipped frames are not), with
+  // SignalRenderOptions::measure; the same whatever the blocks and threads.
+  StoredSums Sums(int channel) const;
 
  private:
   struct Impl;
