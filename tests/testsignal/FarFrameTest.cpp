@@ -42,7 +42,9 @@ TEST(SignalRendererTest, FarFrameSineValuesLieWithinTheirMargin) {
     const auto sine = FarFrameSine::Prepare(tone, scale);
     ASSERT_TRUE(sine) << exponent;
     for (int f = 0; f < 4; ++f) {
-      const int64_t i = kMaxKernelFrames + static_cast<int64_t>(random() % (int64_t{1} << 40));
+      // Half the frames where every harmonic takes the vector path (k i < 2^36), half beyond.
+      const int64_t reach = int64_t{1} << (f % 2 == 0 ? 32 : 40);
+      const int64_t i = kMaxKernelFrames + static_cast<int64_t>(random() % reach);
       double value;
       sine->Values(i, 1, &value);
       if (std::isnan(value)) continue;
@@ -52,6 +54,30 @@ TEST(SignalRendererTest, FarFrameSineValuesLieWithinTheirMargin) {
     }
   }
   RecordProperty("worstShareOfMargin", std::to_string(worstShare));
+}
+
+// The reference's x87 product m step drops bits of m S (S the step's significand) and rounds a tie
+// to the even significand. With S = 2^52 + 1 the dropped bits of m S are those of m, so frames
+// m = 2^(s+11) + 2^(s-1) (+ 2^s) are ties of s dropped bits, rounded down (up): a wrong direction
+// moves the argument by 2^s ulp of the step, far outside the margin.
+TEST(SignalRendererTest, FarFrameSineRoundsTiesOfTheExtendedProductToEven) {
+  if (!kExtendedIsX87) GTEST_SKIP() << kNeedsX87;
+  const HarmonicWeights fundamental = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  const SampleScale scale = RuleOf(SampleEncoding::kSigned32).scale;
+  for (double sign : {1.0, -1.0}) {
+    const ChannelTone tone{wkSin, sign * (1 + 0x1p-52), 1.0, fundamental.data()};
+    const auto sine = FarFrameSine::Prepare(tone, scale);
+    ASSERT_TRUE(sine);
+    for (int s = 10; s <= 24; ++s) {
+      for (int64_t odd : {0, 1}) {
+        const int64_t i = (int64_t{1} << (s + 11)) + (int64_t{1} << (s - 1)) + (odd << s);
+        double value;
+        sine->Values(i, 1, &value);
+        EXPECT_LE(std::fabs(value - ScaledReferenceValue(tone, i, scale)), sine->Margin())
+            << "frame " << i << ", step " << tone.phaseStep;
+      }
+    }
+  }
 }
 
 // The same for the triangle, the sawtooth and the rectangle, whose phase is the reference's own:

@@ -9,6 +9,7 @@
 
 #include "synth/detail/KernelBounds.h"
 #include "synth/detail/SinePolynomials.h"
+#include "synth/testsignal/detail/SampleDecision.h"
 #include "synth/windowtone/Turns.h"
 #include "synth/windowtone/Waveforms.h"
 
@@ -16,7 +17,8 @@ namespace sorvel {
 namespace {
 
 // 2 pi 2^-64, rounded as 2 pi is (the scaling by 2^-64 is exact).
-constexpr double kTwoPiOver2To64 = static_cast<double>(kTwoPi) * 0x1p-64;
+constexpr double kTwoPiDouble = static_cast<double>(kTwoPi);
+constexpr double kTwoPiOver2To64 = kTwoPiDouble * 0x1p-64;
 
 // The window of 1 / (2 pi) for the exponent of the last argument.
 struct WindowCache {
@@ -109,6 +111,69 @@ double ReducedArgument(int64_t m, const StepBits& step, WindowCache& cache) {
   return n == 1 ? -r : r;
 }
 
+// The vector path: the same sine of the reference's argument x = fl64(m step), with every step of
+// the exact reduction above done in double arithmetic, lane by lane, for the m < 2^36 and the
+// steps 2^-900 <= |step| < 16 that long renders meet (m = k i reaches 1.2 x 10^9 in ten minutes at
+// 192 kHz).
+//
+// The argument. |step| = S 2^e with S < 2^53 an integer, so m |step| = m S 2^e with m S < 2^89.
+// The x87 product keeps its 64 leading bits, dropping the lowest s = b - 64 of them where
+// 2^(b-1) <= m S < 2^b, none for b <= 64: x = sign (m S + d) 2^e with the integer
+// d = RNE(m S / 2^s) 2^s - m S, |d| <= 2^(s-1), the tie going to the even quotient. b, and so s,
+// is the same for every frame of a chunk (VectorChunk checks it at both ends, in integers: m S
+// grows with the frame), and s <= 25, so d depends only on R = m S mod 2^26: d = RNE(R / 2^s) 2^s
+// - R, the parity of the quotient being bit s of m S in either. R is formed exactly in doubles:
+// m mod 2^26 and S mod 2^26 are whole numbers below 2^26, their product below 2^52, and each mod is
+// y - floor(y / 2^26) 2^26 with floor(z) = RNE(z - (1/2 - 2^-27)), exact for the z on a grid of
+// 2^-26 below 2^26 met here (z - 1/2 + 2^-27 has 53 bits at most and lies strictly within 1/2 of
+// floor z).
+//
+// Its turn. With c = frac(sign S 2^e / 2 pi) (TurnsOf, within 2^-127) and g = sign 2^e / 2 pi,
+//     x / 2 pi = m c + d g (mod 1), m and d being integers.
+// c = c1 + c2 + c3 + c4: c1, c2 and c3 the next 17 bits each (on grids of 2^-17, 2^-34, 2^-51),
+// c4 the rest rounded (below 2^-51, within 2^-103). m c1 (< 2^36 on 2^-17), m c2 (< 2^19 on 2^-34)
+// and m c3 (< 4 on 2^-51) are exact in 53 bits, and so are their fractions in [-1/2, 1/2] and the
+// sum of the three (below 3/2 on 2^-51), whose own fraction h in [-1/2, 1/2] is exact.
+// lo = m c4 + d g: |m c4| < 2^-15, |d g| < 2^24 2^-48 / 2 pi < 2^-26, their errors (c4's 2^-67,
+// c's 2^-91, the two products and the sum, 2^-68 each) below 2^-65.9 of a turn. The rest is the
+// scalar path's: n the nearest half turn to h, r = 2 pi ((h - n/2) + lo), (h - n/2) exact, the
+// sum rounded (2^-55 of a turn), the product with 2 pi rounded: r within 3.2u of the exact reduced
+// argument, and with the polynomial (3.5u on |r| <= pi/2 + 2^-24) s_k within 6.8u of sin x, below
+// the scalar path's bound and so within its margin.
+[[gnu::always_inline]] inline double SineOfFarProduct(double m, double unitsLow,
+                                                      const double* stepTurns, double unitTurn,
+                                                      double dropped, double inverse) {
+  constexpr double k2To26 = 0x1p26, k2ToMinus26 = 0x1p-26, kFloorBias = 0.5 - 0x1p-27;
+  const double mLow = m - RoundToInteger(m * k2ToMinus26 - kFloorBias) * k2To26;
+  const double product = mLow * unitsLow;
+  const double r26 = product - RoundToInteger(product * k2ToMinus26 - kFloorBias) * k2To26;
+  const double d = RoundToInteger(r26 * inverse) * dropped - r26;
+  const double mc1 = m * stepTurns[0], mc2 = m * stepTurns[1], mc3 = m * stepTurns[2];
+  double h =
+      ((mc1 - RoundToInteger(mc1)) + (mc2 - RoundToInteger(mc2))) + (mc3 - RoundToInteger(mc3));
+  h -= RoundToInteger(h);
+  const double lo = m * stepTurns[3] + d * unitTurn;
+  // sin 2 pi (h + lo) = (-1)^n sin 2 pi (h - n/2 + lo), and (-1)^n = 1 - 2 n^2.
+  const double n = RoundToInteger(2 * h);
+  const double r = ((h - 0.5 * n) + lo) * kTwoPiDouble;
+  return LongSinPolynomial(r, r * r) * (1 - 2 * (n * n));
+}
+
+// sums[j] += w sin x of m = k (first + j), j < count, on the vector path (RunAt), the same
+// element by element on every unit.
+[[gnu::always_inline]] inline void AddFarSines(int64_t first, int32_t count, int k, double w,
+                                               double unitsLow, const double* stepTurns,
+                                               double unitTurn, double dropped, double* sums) {
+  const double inverse = 1 / dropped;  // exact: a power of two
+  const double k_ = k;
+  const double base = static_cast<double>(first);
+#pragma omp simd
+  for (int32_t j = 0; j < count; ++j) {
+    const double m = (base + j) * k_;
+    sums[j] += SineOfFarProduct(m, unitsLow, stepTurns, unitTurn, dropped, inverse) * w;
+  }
+}
+
 // sums[j] += sin(arguments[j]) x w over a chunk, compiled once per vector unit (RunAt). The
 // arithmetic is the same element by element on each (no contraction into fused multiply-adds), so
 // every copy gives the same bits, which the renderer's tests compare at far frames on every level.
@@ -144,7 +209,48 @@ std::optional<FarFrameSine> FarFrameSine::Prepare(const ChannelTone& tone, Sampl
   // Every value, with the 8-bit offset, stays far below 2^50, where rounding is exact.
   if (!(std::fabs(sine.scale_) * 2 * (weights + 1) < kMaxKernelValue)) return std::nullopt;
   sine.margin_ = std::fabs(sine.scale_) * weights * kTurnsSineBound * kMarginSlack;
+  sine.PrepareVector();
   return sine;
+}
+
+void FarFrameSine::PrepareVector() {
+  const double step =
+      static_cast<double>(std::ldexp(static_cast<long double>(step_.significand), step_.exponent)) *
+      (step_.negative ? -1 : 1);
+  const double magnitude = std::fabs(step);
+  vector_ = magnitude >= 0x1p-900 && magnitude < 16;
+  if (!vector_) return;
+  int exponent;
+  const double mantissa = std::frexp(magnitude, &exponent);
+  units_ = static_cast<uint64_t>(std::ldexp(mantissa, 53));
+  const int e = exponent - 53;
+  unitsLow_ = static_cast<double>(units_ & ((uint64_t{1} << 26) - 1));
+  Turns128 turns = TurnsOf(units_, e);
+  if (step < 0) turns = NegatedTurns(turns);
+  stepTurns_[0] = std::ldexp(static_cast<double>(turns.high >> 47), -17);
+  stepTurns_[1] = std::ldexp(static_cast<double>((turns.high >> 30) & 0x1FFFF), -34);
+  stepTurns_[2] = std::ldexp(static_cast<double>((turns.high >> 13) & 0x1FFFF), -51);
+  stepTurns_[3] = std::ldexp(static_cast<double>(turns.high & 0x1FFF), -64) +
+                  std::ldexp(static_cast<double>(turns.low), -128);
+  unitTurn_ = static_cast<double>(std::ldexp(1.0L, e) / kTwoPi) * (step < 0 ? -1 : 1);
+}
+
+bool FarFrameSine::VectorChunk(int64_t first, int32_t n, int k, int& dropped) const {
+  using uint128 = unsigned __int128;
+  constexpr int64_t kLimit = int64_t{1} << 36;
+  if (!vector_ || first < 0 || n <= 0 || first >= kLimit) return false;
+  const uint64_t lowest = static_cast<uint64_t>(k) * static_cast<uint64_t>(first);
+  const uint64_t highest = static_cast<uint64_t>(k) * static_cast<uint64_t>(first + n - 1);
+  if (highest >= static_cast<uint64_t>(kLimit)) return false;
+  const auto bits = [&](uint64_t m) {
+    const uint128 p = uint128{m} * units_;
+    const uint64_t high = static_cast<uint64_t>(p >> 64), low = static_cast<uint64_t>(p);
+    return high != 0 ? 128 - std::countl_zero(high) : 64 - std::countl_zero(low);
+  };
+  const int b = bits(highest);
+  if (bits(lowest) != b) return false;
+  dropped = std::max(b - 64, 0);
+  return true;
 }
 
 void FarFrameSine::Values(int64_t first, int32_t n, double* out, SimdLevel simd) const {
@@ -157,6 +263,11 @@ void FarFrameSine::Values(int64_t first, int32_t n, double* out, SimdLevel simd)
     std::fill(sums, sums + count, 0.0);
     for (int h = 0; h < harmonicCount_; ++h) {
       const int k = harmonics_[h] + 1;
+      if (int dropped; VectorChunk(first + done, count, k, dropped)) {
+        RunAt<AddFarSines>(simd, first + done, count, k, weights_[k - 1], unitsLow_, stepTurns_,
+                           unitTurn_, std::ldexp(1.0, dropped), sums);
+        continue;
+      }
       // The exact reductions one frame at a time, then the polynomials over the chunk.
       for (int32_t j = 0; j < count; ++j) {
         arguments[j] = ReducedArgument(k * (first + done + j), step_, cache);

@@ -36,7 +36,20 @@ class FarFrameSine {
 
  private:
   FarFrameSine() = default;
+  void PrepareVector();
+  // Whether frames first .. first + n - 1 of harmonic k take the vector path, and if so the
+  // number of bits the reference's rounding to 64 bits drops from their every m |step| / 2^e.
+  bool VectorChunk(int64_t first, int32_t n, int k, int& dropped) const;
+
   Step step_;
+  // The vector path, for 2^-900 <= |step| < 16: |step| = units 2^e with units < 2^53 an integer,
+  // units mod 2^26, the step's fraction of a turn in parts of 17, 17 and 17 bits and the rest, and
+  // sign(step) 2^e / 2 pi.
+  bool vector_ = false;
+  uint64_t units_ = 0;
+  double unitsLow_ = 0;
+  double stepTurns_[4] = {};
+  double unitTurn_ = 0;
   double weights_[kHarmonicCount] = {};
   int harmonics_[kHarmonicCount] = {};  // those of weight other than 0, k - 1
   int harmonicCount_ = 0;
