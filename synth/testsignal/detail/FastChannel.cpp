@@ -7,6 +7,7 @@
 #include "synth/detail/KernelBounds.h"
 #include "synth/testsignal/SignalSources.h"
 #include "synth/testsignal/detail/SampleDecision.h"
+#include "synth/windowtone/Waveforms.h"
 
 namespace sorvel {
 namespace {
@@ -51,9 +52,28 @@ void AddBias(int32_t bias, int32_t n, int32_t* samples) {
   }
 }
 
+// nearbyintl in the default rounding mode for |v| < 2^62 without the library call, which saves and
+// restores the floating-point environment each time: beyond 2^63 an x87 long double has no
+// fraction bits, so v + 3 x 2^62 is v rounded to an integer (ties to even) plus 3 x 2^62.
+long double RoundedExtended(long double v) {
+  if constexpr (!kExtendedIsX87) return std::nearbyint(v);
+  constexpr long double kIntegerMagic = 0x3p62L;
+  return (v + kIntegerMagic) - kIntegerMagic;
+}
+
+// The integer sample of a periodic frame (no fade, no dither) whose value lies in low .. high, as
+// ChannelPlan::Finish stores it, when both ends round alike (the rounding is monotonic, so the
+// ends settle every value between), else kUndecidedSample.
+int32_t SettledInteger(const EncodingRule& r, long double low, long double high) {
+  if (!(std::fabs(low) < 0x1p61L && std::fabs(high) < 0x1p61L)) return kUndecidedSample;
+  const long double rounded = RoundedExtended(low);
+  if (RoundedExtended(high) != rounded) return kUndecidedSample;
+  const long double clamped = std::clamp<long double>(rounded, r.lowest, r.highest);
+  return static_cast<int32_t>(clamped) + r.bias;
+}
+
 // A periodic channel's samples: each from the transform's value when no value within its bound
-// rounds differently (the rounding is monotonic, so the two ends of the interval settle it), else
-// from the definition's sum.
+// rounds differently, else from the definition's sum.
 std::vector<int32_t> SettlePeriod(const ChannelPlan& plan) {
   const PeriodValues fast = FastPeriodValues(plan.components(), plan.period());
   const EncodingRule& r = plan.rule();
@@ -64,9 +84,14 @@ std::vector<int32_t> SettlePeriod(const ChannelPlan& plan) {
     const long double value = (fast.values[static_cast<size_t>(n)] + offset) * scale;
     // The bound at the scale, and the few units of the two roundings just made.
     const long double margin = fast.bound * scale + std::fabs(value) * 0x1p-60L + 0x1p-1000L;
-    const int32_t low = plan.Finish(n, value - margin);
-    samples[static_cast<size_t>(n)] =
-        low == plan.Finish(n, value + margin) ? low : plan.Sample(n, 0.0);
+    int32_t sample = kUndecidedSample;
+    if (!r.isFloat) {
+      sample = SettledInteger(r, value - margin, value + margin);
+    } else if (const int32_t low = plan.Finish(n, value - margin);
+               low == plan.Finish(n, value + margin)) {
+      sample = low;
+    }
+    samples[static_cast<size_t>(n)] = sample != kUndecidedSample ? sample : plan.Sample(n, 0.0);
   }
   return samples;
 }
