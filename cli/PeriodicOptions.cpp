@@ -14,6 +14,11 @@
 namespace sorvel {
 namespace {
 
+// "1 bin", "2 bins".
+std::string Counted(int64_t count, const std::string& noun) {
+  return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
 // A multitone's default band, in Hz, within 1 .. N / 2.
 constexpr double kMultitoneLow = 20, kMultitoneHigh = 20000;
 
@@ -185,18 +190,20 @@ std::vector<std::string> PeriodicNotes(const TestSignal& t) {
     const std::string side = "-" + ChannelSuffix(c);
     if (s.kind == SignalKind::kTone) {
       const int64_t bin = BinOf(s.freq, n, t.format.rate);
-      notes.push_back("--freq" + side + ": " + Hz(s.freq) + " Hz, " + std::to_string(bin) +
-                      " cycles in the period of " + std::to_string(n) + " frames");
+      notes.push_back("--freq" + side + ": " + Hz(s.freq) + " Hz, " + Counted(bin, "cycle") +
+                      " in the period of " + std::to_string(n) + " frames");
       continue;
     }
     if (!IsPeriodicKind(s.kind)) continue;  // a silent channel
     const auto components = PeriodicComponents(s, n, t.seed, c);
-    std::string line =
-        "--wave" + side + ": " + std::to_string(components.size()) +
-        (s.kind == SignalKind::kMultitone ? " tones" : " bins") + " from bin " +
-        std::to_string(components.front().bin) + " (" + Hz(components.front().bin * binHz) +
-        " Hz) to bin " + std::to_string(components.back().bin) + " (" +
-        Hz(components.back().bin * binHz) + " Hz), period " + std::to_string(n) + " frames";
+    std::string line = "--wave" + side + ": " +
+                       Counted(static_cast<int64_t>(components.size()),
+                               s.kind == SignalKind::kMultitone ? "tone" : "bin") +
+                       " from bin " + std::to_string(components.front().bin) + " (" +
+                       Hz(components.front().bin * binHz) + " Hz) to bin " +
+                       std::to_string(components.back().bin) + " (" +
+                       Hz(components.back().bin * binHz) + " Hz), period " + std::to_string(n) +
+                       " frames";
     if (s.kind == SignalKind::kMultitone) {
       const PeriodValues values = FastPeriodValues(components, n);
       long double peak = 0;

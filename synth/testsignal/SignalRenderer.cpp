@@ -108,7 +108,7 @@ struct SignalRenderer::Impl {
         Silence(n, out);
       } else if (done < end) {
         n = std::min(frames, end - done);
-        RenderSignal(done - start, n, out);
+        RenderSpan(done - start, n, out);
       } else {
         Silence(n, out);
       }
@@ -119,8 +119,25 @@ struct SignalRenderer::Impl {
   }
 
   // Samples of frames first .. first + n - 1 of channel c into out; returns how many the
-  // reference decided. source holds kMaxChunkFrames values to work in.
+  // reference decided. source holds kMaxChunkFrames values to work in. A periodic signal's frame
+  // i is its frame i mod N, so a chunk of it is made in pieces that each lie within one period
+  // (it has no pink noise, fade or dither, which would not repeat).
   int64_t ChannelChunk(int c, int64_t first, int32_t n, int64_t pinkAt, int32_t* out,
+                       double* source) {
+    const int64_t period = testSignal.periodFrames;
+    if (period == 0) return ChannelPiece(c, first, n, pinkAt, out, source);
+    int64_t reference = 0;
+    for (int32_t done = 0; done < n;) {
+      const int64_t at = (first + done) % period;
+      const int32_t piece = static_cast<int32_t>(std::min<int64_t>(n - done, period - at));
+      reference += ChannelPiece(c, at, piece, 0, out + done, source);
+      done += piece;
+    }
+    return reference;
+  }
+
+  // ChannelChunk's frames from the signal's own frame `first` on.
+  int64_t ChannelPiece(int c, int64_t first, int32_t n, int64_t pinkAt, int32_t* out,
                        double* source) {
     const ChannelPlan& plan = *plans[c];
     const double* f = nullptr;
@@ -191,21 +208,6 @@ struct SignalRenderer::Impl {
     int64_t total = 0;
     for (int c = 0; c < channels; ++c) total += reference[c];
     referenceSamples += total;
-  }
-
-  // Renders `frames` frames of the signal from its frame `first` into out; a periodic signal's
-  // frame i is its frame i mod N.
-  void RenderSignal(int64_t first, int64_t frames, uint8_t* out) {
-    const int64_t period = testSignal.periodFrames;
-    if (period == 0) return RenderSpan(first, frames, out);
-    while (frames > 0) {
-      const int64_t at = first % period;
-      const int64_t n = std::min(frames, period - at);
-      RenderSpan(at, n, out);
-      first += n;
-      frames -= n;
-      out += static_cast<size_t>(n) * FrameSize();
-    }
   }
 
   // Renders `frames` frames of the signal from its frame `first` into out, in segments whose pink
