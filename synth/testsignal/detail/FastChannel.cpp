@@ -35,6 +35,21 @@ namespace {
   }
 }
 
+// The float samples of a sweep or noise channel from its values F, and of a tone channel from its
+// values times ratio, each within its margin of the reference's; like SourceIntegers, the same
+// operations element by element on every vector unit.
+[[gnu::always_inline]] inline void SourceFloats(const double* source, int32_t n, double offset,
+                                                double scale, int32_t* samples) {
+  for (int32_t j = 0; j < n; ++j) {
+    const double value = (source[j] + offset) * scale;
+    samples[j] = DecideFloat(value, SourceMargin(value, false));
+  }
+}
+[[gnu::always_inline]] inline void ScaledFloats(const double* values, int32_t n, double ratio,
+                                                double margin, int32_t* samples) {
+  for (int32_t j = 0; j < n; ++j) samples[j] = DecideFloat(values[j] * ratio, margin);
+}
+
 // values[j] = values[j] x ratio + the dither of frame first + j, in double.
 void AddDither(const ChannelPlan& plan, SimdLevel simd, int64_t first, int32_t n, double* values,
                double ratio) {
@@ -171,10 +186,7 @@ void FastChannel::UnbiasedToneSamples(int64_t first, int32_t n, int32_t* samples
 // within margin of the reference's value (the dither's widening included for dithered channels).
 void FastChannel::DecideValues(int64_t first, int32_t n, double* values, double ratio,
                                double margin, int32_t* samples) const {
-  if (plan_.rule().isFloat) {
-    for (int32_t j = 0; j < n; ++j) samples[j] = DecideFloat(values[j] * ratio, margin);
-    return;
-  }
+  if (plan_.rule().isFloat) return RunAt<ScaledFloats>(simd_, values, n, ratio, margin, samples);
   const double lowest = plan_.rule().lowest, highest = plan_.rule().highest;
   if (!plan_.dither()) {
     return RunAt<ScaledIntegers>(simd_, values, n, ratio, margin, lowest, highest, samples);
@@ -189,14 +201,9 @@ void FastChannel::UnbiasedSourceSamples(int64_t first, int32_t n, const double* 
   if (!plan_.rule().isFloat && !plan_.dither()) {
     return RunAt<SourceIntegers>(simd_, source, n, offset_, scale_, lowest, highest, samples);
   }
+  if (plan_.rule().isFloat) return RunAt<SourceFloats>(simd_, source, n, offset_, scale_, samples);
   double values[kMaxChunkFrames];
   for (int32_t j = 0; j < n; ++j) values[j] = (source[j] + offset_) * scale_;
-  if (plan_.rule().isFloat) {
-    for (int32_t j = 0; j < n; ++j) {
-      samples[j] = DecideFloat(values[j], SourceMargin(values[j], false));
-    }
-    return;
-  }
   // Dithered integers.
   double margins[kMaxChunkFrames];
   for (int32_t j = 0; j < n; ++j) margins[j] = SourceMargin(values[j], true);

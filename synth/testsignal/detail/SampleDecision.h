@@ -49,9 +49,10 @@ inline int32_t DecideFloat(double value, double margin) {
   const double magnitude = std::fabs(value), stored = std::fabs(double{f});
   const double inner = 0.5 * (stored + double{std::bit_cast<float>(magnitudeBits - 1)});
   const double outer = 0.5 * (stored + double{std::bit_cast<float>(magnitudeBits + 1)});
+  // Without branches (every term evaluated, & for &&), so that the loops calling it vectorise.
   const bool decided =
-      magnitudeBits != 0 && magnitude - inner > margin && outer - magnitude > margin;
-  const int32_t clamped = std::bit_cast<int32_t>(std::clamp(f, -1.0f, 1.0f));
+      (magnitudeBits != 0) & (magnitude - inner > margin) & (outer - magnitude > margin);
+  const int32_t clamped = std::bit_cast<int32_t>(std::min(std::max(f, -1.0f), 1.0f));
   return decided ? clamped : kUndecidedSample;
 }
 

@@ -38,6 +38,43 @@ struct ChunkIntegers {
   return {sum, highSquares, crossProducts, lowSquares, clipped, low, high};
 }
 
+// A chunk's floats, compiled once per vector unit (RunAt): the squares summed in four lanes, frame
+// j in lane j mod 4, then the lanes and the last frames in a fixed order, so that every unit gives
+// the same bits. x^2 of a binary32 x is exact in a double.
+struct ChunkFloats {
+  double squares = 0, low = 0, high = 0;
+  int64_t clipped = 0;
+};
+
+using Quad = double __attribute__((vector_size(4 * sizeof(double))));
+
+[[gnu::always_inline]] inline ChunkFloats SumFloats(const int32_t* samples, int32_t n) {
+  Quad squares = {0, 0, 0, 0}, low = squares, high = squares;
+  int64_t clipped = 0;
+  int32_t j = 0;
+  for (; j + 4 <= n; j += 4) {
+    Quad x;
+    for (int k = 0; k < 4; ++k) x[k] = std::bit_cast<float>(samples[j + k]);
+    squares += x * x;
+    low = x < low ? x : low;
+    high = x > high ? x : high;
+    for (int k = 0; k < 4; ++k) clipped += std::fabs(x[k]) == 1.0;
+  }
+  ChunkFloats c;
+  c.squares = (squares[0] + squares[1]) + (squares[2] + squares[3]);
+  c.low = std::min(std::min(low[0], low[1]), std::min(low[2], low[3]));
+  c.high = std::max(std::max(high[0], high[1]), std::max(high[2], high[3]));
+  for (; j < n; ++j) {
+    const double x = std::bit_cast<float>(samples[j]);
+    c.squares += x * x;
+    c.low = std::min(c.low, x);
+    c.high = std::max(c.high, x);
+    clipped += std::fabs(x) == 1.0;
+  }
+  c.clipped = clipped;
+  return c;
+}
+
 using uint128 = unsigned __int128;
 
 }  // namespace
@@ -60,13 +97,11 @@ SampleTotals SampleSummer::Of(const int32_t* samples, int32_t n, SimdLevel simd)
     totals.clipped = c.clipped;
     return totals;
   }
-  for (int32_t j = 0; j < n; ++j) {
-    const double x = std::bit_cast<float>(samples[j]);
-    totals.floatSquares += x * x;
-    totals.low = std::min(totals.low, x);
-    totals.high = std::max(totals.high, x);
-    totals.clipped += std::fabs(x) == 1.0;
-  }
+  const ChunkFloats c = RunAt<SumFloats>(simd, samples, n);
+  totals.floatSquares = c.squares;
+  totals.low = c.low;
+  totals.high = c.high;
+  totals.clipped = c.clipped;
   return totals;
 }
 
