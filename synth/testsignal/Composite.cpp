@@ -53,7 +53,14 @@ double JitterValue(int bits, int64_t i) {
 void CompositeValues(const ChannelSignal& signal, int32_t rate, int bits, int64_t first, int64_t n,
                      double* out, SimdLevel simd) {
   if (signal.kind == SignalKind::kJTest) {
-    for (int64_t j = 0; j < n; ++j) out[j] = JitterValue(bits, first + j);
+    // One cycle's values, then the frames walk through it: no division per frame.
+    double cycle[kJitterCycle];
+    for (int k = 0; k < kJitterCycle; ++k) cycle[k] = JitterValue(bits, k);
+    int64_t k = first % kJitterCycle;
+    for (int64_t j = 0; j < n; ++j) {
+      out[j] = cycle[k];
+      if (++k == kJitterCycle) k = 0;
+    }
     return;
   }
   double second[kBlockFrames];
