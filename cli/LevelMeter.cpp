@@ -4,10 +4,8 @@
 #include "cli/RenderOptions.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 #include <numbers>
 

@@ -64,14 +64,20 @@ WorkerPool::~WorkerPool() {
   for (std::thread& helper : helpers_) helper.join();
 }
 
-void WorkerPool::Run(const std::function<void(int)>& job) {
-  if (helpers_.empty()) return job(0);
+void WorkerPool::Run(const std::function<void(int)>& job, int threads) {
+  const int helpers = std::min(static_cast<int>(helpers_.size()), static_cast<int>(kEngagedMask));
+  const int engaged = std::clamp(threads - 1, 0, helpers);
+  if (engaged == 0) return job(0);
   {
     std::lock_guard lock(mutex_);
     job_ = &job;
-    running_.store(static_cast<int>(helpers_.size()), std::memory_order_relaxed);
-    // Publishes job_ and running_ to a helper that polls without the lock.
-    generation_.fetch_add(1, std::memory_order_release);
+    running_.store(engaged, std::memory_order_relaxed);
+    // Publishes job_ and running_ to a helper that polls without the lock, with the count of
+    // helpers engaged in the same word: a helper left out may still be waking for an earlier job
+    // when this one starts, and must read both of the same job.
+    const uint64_t generation = (state_.load(std::memory_order_relaxed) >> kEngagedBits) + 1;
+    state_.store(generation << kEngagedBits | static_cast<uint64_t>(engaged),
+                 std::memory_order_release);
   }
   wake_.notify_all();
   // The helpers use the job until they are done: wait for them even when the caller's part
@@ -96,14 +102,17 @@ void WorkerPool::Serve(int thread) {
   for (;;) {
     const auto woken = [&] {
       return stopping_.load(std::memory_order_acquire) ||
-             generation_.load(std::memory_order_acquire) != seen;
+             state_.load(std::memory_order_acquire) >> kEngagedBits != seen;
     };
     if (!PollFor(woken)) {
       std::unique_lock lock(mutex_);
       wake_.wait(lock, woken);
     }
     if (stopping_.load(std::memory_order_acquire)) return;
-    seen = generation_.load(std::memory_order_acquire);
+    const uint64_t state = state_.load(std::memory_order_acquire);
+    seen = state >> kEngagedBits;
+    // A helper engaged in a job is waited for, so the job in hand is this state's.
+    if (static_cast<uint64_t>(thread) > (state & kEngagedMask)) continue;
     (*job_)(thread);
     if (running_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
       // Under the lock, so that the notice cannot fall between the caller's check and its sleep.

@@ -34,7 +34,10 @@ class WorkerPool {
   // Runs job(t) on every thread t = 0 .. Size() - 1 at once, t = 0 on the caller, and returns
   // when all have returned, rethrowing what the caller's part threw. Only the caller's part may
   // throw.
-  void Run(const std::function<void(int)>& job);
+  void Run(const std::function<void(int)>& job) { Run(job, Size()); }
+  // The same on threads t = 0 .. min(threads, Size()) - 1 alone: a job of few parts then waits
+  // for no more threads than it can use.
+  void Run(const std::function<void(int)>& job, int threads);
 
  private:
   void Serve(int thread);
@@ -43,8 +46,12 @@ class WorkerPool {
   std::mutex mutex_;
   std::condition_variable wake_, finished_;
   const std::function<void(int)>* job_ = nullptr;
-  std::atomic<uint64_t> generation_{0};  // counts the jobs, so that each helper runs each job once
-  std::atomic<int> running_{0};          // helpers still in the current job
+  // The count of jobs, so that each helper runs each job once, and below it the number of helpers
+  // engaged in the current one: helpers 1 .. engaged take part.
+  static constexpr int kEngagedBits = 16;
+  static constexpr uint64_t kEngagedMask = (uint64_t{1} << kEngagedBits) - 1;
+  std::atomic<uint64_t> state_{0};
+  std::atomic<int> running_{0};  // engaged helpers still in the current job
   std::atomic<bool> stopping_{false};
   std::vector<std::thread> helpers_;
 };

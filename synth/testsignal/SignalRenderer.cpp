@@ -24,9 +24,6 @@
 namespace sorvel {
 namespace {
 
-// Frames of pink noise generated at a time when frames are skipped.
-constexpr int64_t kSkipFrames = 65536;
-
 // Whether any of n samples is left to the reference. Few ever are: one pass without a branch per
 // sample spares most chunks the loop that finds and settles them.
 bool AnyUndecided(const int32_t* samples, int32_t n) {
@@ -52,9 +49,10 @@ struct SignalRenderer::Impl {
       fast[c].emplace(*plans[c], simd);
       if (testSignal.channel[c].kind == SignalKind::kPinkNoise) {
         pink[c].emplace(testSignal.format.rate, testSignal.seed, c, simd);
+        pinkChannels[pinkCount++] = c;
         // Left uninitialised: every value is written before it is read, and zeroing megabytes
         // that are overwritten at once costs a short render more than its pink noise does.
-        pinkValues[c].reset(new double[static_cast<size_t>(segment)]);
+        for (auto& values : pinkValues[c]) values.reset(new double[static_cast<size_t>(segment)]);
       }
     }
     rule = RuleOf(testSignal.format.encoding);
@@ -150,7 +148,7 @@ struct SignalRenderer::Impl {
         std::fill(out, out + n, plan.Finish(first, plan.Value(first, 0.0)));
         return 0;
       case SignalKind::kPinkNoise:
-        f = pinkValues[c].get() + pinkAt;
+        f = pinkValues[c][PinkSegment(first) % 2].get() + pinkAt;
         if (plan.Gated()) {
           std::copy(f, f + n, source);
           plan.GateValues(first, n, source);
@@ -210,54 +208,76 @@ struct SignalRenderer::Impl {
     referenceSamples += total;
   }
 
-  // Renders `frames` frames of the signal from its frame `first` into out, in segments whose pink
-  // noise is made first, in order, and whose chunks are then rendered on every thread.
+  // Renders `frames` frames of the signal from its frame `first` into out, in segments that lie on
+  // multiples of kSegmentFrames of the signal, as its pink noise is made.
   void RenderSpan(int64_t first, int64_t frames, uint8_t* out) {
-    const size_t frameSize = FrameSize();
     while (frames > 0) {
-      const int64_t segment = std::min(frames, kSegmentFrames);
-      MakePink(segment);
-      const int64_t chunks = (segment + kMaxChunkFrames - 1) / kMaxChunkFrames;
-      std::atomic<int64_t> next{0};
-      const auto work = [&](int) {
-        for (int64_t k; (k = next.fetch_add(1)) < chunks;) {
-          const int64_t at = k * kMaxChunkFrames;
-          const int32_t n = static_cast<int32_t>(std::min<int64_t>(kMaxChunkFrames, segment - at));
-          RenderChunk(first + at, n, at, out + static_cast<size_t>(at) * frameSize,
-                      segmentTotals[k]);
-        }
-      };
-      if (chunks == 1) {
-        work(0);
-      } else {
-        pool.Run(work);
-      }
-      for (int64_t k = 0; k < chunks && measure; ++k) {
-        for (int c = 0; c < channels; ++c) MergeTotals(totals[c], segmentTotals[k][c]);
-      }
-      first += segment;
-      frames -= segment;
-      out += static_cast<size_t>(segment) * frameSize;
+      const int64_t n = std::min(frames, (PinkSegment(first) + 1) * kSegmentFrames - first);
+      RenderSegment(first, n, out);
+      first += n;
+      frames -= n;
+      out += static_cast<size_t>(n) * FrameSize();
     }
   }
 
-  // The pink noise of the next `frames` frames (<= kSegmentFrames), each channel's on a thread of
-  // its own: the filter is sequential within a channel, but the channels are independent.
-  void MakePink(int64_t frames) {
-    int pinkChannels[kMaxChannels];
-    int count = 0;
-    for (int c = 0; c < channels; ++c) {
-      if (pink[c]) pinkChannels[count++] = c;
+  // The segment of kSegmentFrames frames that frame i of the signal (as rendered: a periodic
+  // signal's frames unwrapped) lies in.
+  static int64_t PinkSegment(int64_t i) { return i / kSegmentFrames; }
+
+  // Frames first .. first + n - 1, within one segment, into out: its chunks on every thread, and
+  // beside them the pink noise of the next segment, so that the filter, sequential within a
+  // channel, runs while the samples of the segment before it are made.
+  void RenderSegment(int64_t first, int64_t n, uint8_t* out) {
+    const int64_t segment = PinkSegment(first);
+    if (pinkCount > 0) MakePinkUpTo(segment);
+    const int64_t pinkAt = first - segment * kSegmentFrames;
+    const bool ahead = pinkCount > 0 && pinkMade == segment + 1 &&
+                       (segment + 1) * kSegmentFrames < testSignal.format.frames;
+    const int64_t pinkJobs = ahead ? pinkCount : 0;
+    const int64_t chunks = (n + kMaxChunkFrames - 1) / kMaxChunkFrames;
+    const size_t frameSize = FrameSize();
+    std::atomic<int64_t> next{0};
+    const auto work = [&](int) {
+      for (int64_t job; (job = next.fetch_add(1)) < pinkJobs + chunks;) {
+        if (job < pinkJobs) {
+          MakePinkSegment(pinkChannels[job], segment + 1);
+          continue;
+        }
+        const int64_t k = job - pinkJobs;
+        const int64_t at = k * kMaxChunkFrames;
+        const int32_t size = static_cast<int32_t>(std::min<int64_t>(kMaxChunkFrames, n - at));
+        RenderChunk(first + at, size, pinkAt + at, out + static_cast<size_t>(at) * frameSize,
+                    segmentTotals[k]);
+      }
+    };
+    pool.Run(work, static_cast<int>(pinkJobs + chunks));
+    if (ahead) pinkMade = segment + 2;
+    for (int64_t k = 0; k < chunks && measure; ++k) {
+      for (int c = 0; c < channels; ++c) MergeTotals(totals[c], segmentTotals[k][c]);
     }
-    const auto make = [&](int c) { pink[c]->Next(frames, pinkValues[c].get()); };
-    if (count >= 2 && pool.Size() > 1) {
+  }
+
+  // Makes the pink noise of every segment up to `segment` (those skipped over run through the
+  // filter all the same), the last into its buffer, each channel's on a thread of its own.
+  void MakePinkUpTo(int64_t segment) {
+    while (pinkMade <= segment) {
+      const int64_t making = pinkMade;
+      const auto make = [&](int k) { MakePinkSegment(pinkChannels[k], making); };
       std::atomic<int> next{0};
-      pool.Run([&](int) {
-        for (int k; (k = next.fetch_add(1)) < count;) make(pinkChannels[k]);
-      });
-      return;
+      pool.Run(
+          [&](int) {
+            for (int k; (k = next.fetch_add(1)) < pinkCount;) make(k);
+          },
+          pinkCount);
+      ++pinkMade;
     }
-    for (int k = 0; k < count; ++k) make(pinkChannels[k]);
+  }
+
+  // Channel c's pink noise of one segment into the segment's buffer.
+  void MakePinkSegment(int c, int64_t segment) {
+    const int64_t frames =
+        std::min(kSegmentFrames, testSignal.format.frames - segment * kSegmentFrames);
+    pink[c]->Next(frames, pinkValues[c][segment % 2].get());
   }
 
   size_t FrameSize() const { return static_cast<size_t>(channels) * rule.bytes; }
@@ -276,10 +296,15 @@ struct SignalRenderer::Impl {
   EncodingRule rule;
   std::optional<ChannelPlan> plans[kMaxChannels];
   std::optional<FastChannel> fast[kMaxChannels];
+  // Pink noise: the channels that have it, and each one's values of two segments, segment k's in
+  // pinkValues[c][k % 2]: the one being rendered and the next; pinkMade segments are made.
   std::optional<PinkNoise> pink[kMaxChannels];
-  std::unique_ptr<double[]> pinkValues[kMaxChannels];  // kSegmentFrames at most
-  std::vector<uint8_t> silence;                        // one frame of each channel's rest
-  int64_t done = 0;                                    // stream frames
+  int pinkChannels[kMaxChannels] = {};
+  int pinkCount = 0;
+  std::unique_ptr<double[]> pinkValues[kMaxChannels][2];  // kSegmentFrames each
+  int64_t pinkMade = 0;
+  std::vector<uint8_t> silence;  // one frame of each channel's rest
+  int64_t done = 0;              // stream frames
   std::atomic<int64_t> referenceSamples{0};
   // Measuring: each channel's summer and rest sample, each chunk's totals in the segment at hand,
   // and the totals so far, the chunks merged in order.
@@ -311,19 +336,7 @@ void SignalRenderer::SkipTo(int64_t frame) {
   if (frame < m.done || frame > m.stream.format.frames) {
     throw std::out_of_range("SignalRenderer::SkipTo: not a frame ahead");
   }
-  // The pink noise runs through the signal's frames passed over.
-  const auto signalFrame = [&](int64_t f) {
-    return std::clamp<int64_t>(f - m.stream.preSilenceFrames, 0, m.testSignal.format.frames);
-  };
-  const int64_t skipped = signalFrame(frame) - signalFrame(m.done);
-  std::vector<double> discarded;
-  for (int c = 0; c < m.channels; ++c) {
-    if (!m.pink[c]) continue;
-    discarded.resize(static_cast<size_t>(std::min(skipped, kSkipFrames)));
-    for (int64_t left = skipped; left > 0; left -= kSkipFrames) {
-      m.pink[c]->Next(std::min(left, kSkipFrames), discarded.data());
-    }
-  }
+  // The pink noise runs through the frames passed over when the next segment is made.
   m.done = frame;
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
@@ -23,6 +24,24 @@ TEST(WorkerPoolTest, EveryThreadRunsEachJobOnce) {
     for (int job = 0; job < kJobs; ++job) {
       pool.Run([&](int t) { runs[static_cast<size_t>(t)].fetch_add(1); });
       for (int t = 0; t < threads; ++t) ASSERT_EQ(runs[static_cast<size_t>(t)], job + 1) << t;
+    }
+  }
+}
+
+// A job for fewer threads than the pool has engages threads 0 .. n - 1 alone, each once, while
+// the helpers left out may still be waking for the jobs before: the engaged counts alternate.
+TEST(WorkerPoolTest, AJobOfFewThreadsRunsOnThoseAlone) {
+  constexpr int kThreads = 5;
+  WorkerPool pool(kThreads);
+  std::vector<std::atomic<int>> runs(kThreads);
+  std::vector<int> expected(kThreads, 0);
+  for (int job = 0; job < 3000; ++job) {
+    const int wanted = job % 2 == 0 ? 1 + job / 2 % kThreads : kThreads + 3;
+    pool.Run([&](int t) { runs[static_cast<size_t>(t)].fetch_add(1); }, wanted);
+    for (int t = 0; t < std::min(wanted, kThreads); ++t) ++expected[static_cast<size_t>(t)];
+    for (int t = 0; t < kThreads; ++t) {
+      ASSERT_EQ(runs[static_cast<size_t>(t)], expected[static_cast<size_t>(t)])
+          << "thread " << t << " after job " << job << " on " << wanted;
     }
   }
 }

@@ -89,8 +89,9 @@ SampleTotals SampleSummer::Of(const int32_t* samples, int32_t n, SimdLevel simd)
                            static_cast<int32_t>(scale_.highest));
     totals.sum = c.sum;
     // 2 a b 2^16 may be negative; the sum of all three terms, a sum of squares, is not.
-    const __int128 squares = (static_cast<__int128>(c.highSquares) << 32) +
-                             (static_cast<__int128>(c.crossProducts) << 17) + c.lowSquares;
+    const __int128 squares = static_cast<__int128>(c.highSquares) * (__int128{1} << 32) +
+                             static_cast<__int128>(c.crossProducts) * (__int128{1} << 17) +
+                             c.lowSquares;
     totals.sumOfSquares = static_cast<uint128>(squares);
     totals.low = std::min(0.0, c.low - scale_.zero);
     totals.high = std::max(0.0, c.high - scale_.zero);
