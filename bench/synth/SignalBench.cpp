@@ -4,8 +4,8 @@
 // sorvel-render does: a 1 kHz sine, by instruction set and thread count, against the reference
 // arithmetic; the same sine in float and 32-bit; an exponential sweep and pink noise; and 10 s of
 // the sine past 2^21 frames, where the kernels give way to the reference arithmetic; the sine and
-// pink noise in eight channels. Ends with
-// the ratio of the reference's median to the fast one's.
+// pink noise in eight channels; ten harmonics and a triangle past 2^27 frames on each vector unit.
+// Ends with the ratio of the reference's median to the fast one's.
 //
 //   build/bench/bench/synth/signal_bench
 //   build/bench/bench/synth/signal_bench --benchmark_filter=sine   (the sine only)
@@ -14,11 +14,13 @@
 
 #include <cstdio>
 #include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "bench/synth/MedianBench.h"
 #include "synth/testsignal/SignalRenderer.h"
+#include "synth/windowtone/WaveKind.h"
 
 namespace sorvel {
 namespace {
@@ -40,6 +42,19 @@ ChannelSignal Sine() {
   s.freq = 1000;
   s.amp = 0.5011872336272722;  // -6 dBFS
   s.harm = {1};
+  return s;
+}
+
+// The window's ten sliders 100, 90 .. 10.
+ChannelSignal TenHarmonics() {
+  ChannelSignal s = Sine();
+  for (int k = 0; k < kHarmonicCount; ++k) s.harm[k] = (100 - 10 * k) / 550.0;
+  return s;
+}
+
+ChannelSignal Shaped(int32_t wave) {
+  ChannelSignal s = Sine();
+  s.wave = wave;
   return s;
 }
 
@@ -135,6 +150,20 @@ void Register() {
                                         SignalRenderOptions{}, int64_t{1} << 22),
            3)
       ->Iterations(1);
+  // Far frames on each vector unit, two threads: the harmonics' exact reduction in doubles and
+  // the shaped waves on the reference's own phase, from 2^27 frames on (the last of ten minutes
+  // at 192 kHz), so that no unit's speed rests on another's instructions.
+  for (SimdLevel level : {SimdLevel::kSse2, SimdLevel::kAvx2, SimdLevel::kAvx512}) {
+    if (!SimdLevelSupported(level)) continue;
+    for (const auto& [name, tone] : {std::pair{"tenHarmonics", TenHarmonics()},
+                                     std::pair{"triangle", Shaped(wkTri)}}) {
+      const std::string label =
+          std::string("fast/") + name + "/s24/past2^27frames/" + SimdLevelName(level);
+      Measured(benchmark::RegisterBenchmark(label.c_str(), Fast, Stream(tone),
+                                            SignalRenderOptions{level, 2}, int64_t{1} << 27),
+               5);
+    }
+  }
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <vector>
 
 #if defined(__x86_64__)
@@ -194,6 +196,18 @@ PinkDesign DesignPink(int32_t rate) {
   return d;
 }
 
+// The design of a rate, made once per process: its band integral evaluates thousands of extended
+// cosines, a millisecond that every pink channel of a render (eight for channel identification in
+// 7.1) would otherwise pay again for the same filter.
+const PinkDesign& PinkDesignOf(int32_t rate) {
+  static std::mutex mutex;
+  static std::map<int32_t, PinkDesign> designs;
+  std::lock_guard lock(mutex);
+  auto found = designs.find(rate);
+  if (found == designs.end()) found = designs.emplace(rate, DesignPink(rate)).first;
+  return found->second;
+}
+
 // Frames of noise run through the filter before frame 0, so that the noise is steady from its
 // first frame: a quarter of a second is over nine time constants of the lowest pole (6 Hz).
 int64_t WarmUpFrames(int32_t rate) {
@@ -355,7 +369,7 @@ struct PinkFilterBody {
 
 PinkNoise::PinkNoise(int32_t rate, uint64_t seed, int channel, SimdLevel simd)
     : simd_(simd), seed_(seed), channel_(channel) {
-  const PinkDesign design = DesignPink(rate);
+  const PinkDesign& design = PinkDesignOf(rate);
   for (size_t k = 0; k < design.poles.size() && k < kMaxSections; ++k) {
     pole_[k] = static_cast<double>(design.poles[k]);
     residue_[k] = static_cast<double>(design.residues[k]);
