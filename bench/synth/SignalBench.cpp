@@ -14,8 +14,8 @@
 
 #include <cstdio>
 #include <map>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/synth/MedianBench.h"
@@ -155,8 +155,8 @@ void Register() {
   // at 192 kHz), so that no unit's speed rests on another's instructions.
   for (SimdLevel level : {SimdLevel::kSse2, SimdLevel::kAvx2, SimdLevel::kAvx512}) {
     if (!SimdLevelSupported(level)) continue;
-    for (const auto& [name, tone] : {std::pair{"tenHarmonics", TenHarmonics()},
-                                     std::pair{"triangle", Shaped(wkTri)}}) {
+    for (const auto& [name, tone] :
+         {std::pair{"tenHarmonics", TenHarmonics()}, std::pair{"triangle", Shaped(wkTri)}}) {
       const std::string label =
           std::string("fast/") + name + "/s24/past2^27frames/" + SimdLevelName(level);
       Measured(benchmark::RegisterBenchmark(label.c_str(), Fast, Stream(tone),
