@@ -182,7 +182,8 @@ struct SignalRenderer::Impl {
   }
 
   // Frames first .. first + n - 1 (n <= kMaxChunkFrames) into out; pinkAt is where the chunk's pink
-  // noise starts in the segment's pink values; the chunk's sums, when measured, go to chunkSums.
+  // noise starts in the segment's pink values; the chunk's totals, when measured, go to
+  // chunkTotals.
   void RenderChunk(int64_t first, int32_t n, int64_t pinkAt, uint8_t* out,
                    SampleTotals* chunkTotals) {
     int32_t samples[kMaxChannels][kMaxChunkFrames];

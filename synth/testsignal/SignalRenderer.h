@@ -76,7 +76,8 @@ class SignalRenderer {
   // Samples so far that the fast path left to the reference arithmetic, for tests and benchmarks.
   int64_t ReferenceSamples() const;
   // The sums of channel c's samples stored so far (skipped frames are not), with
-  // SignalRenderOptions::measure; the same whatever the blocks and threads.
+  // SignalRenderOptions::measure: the same whatever the threads, and for integer samples whatever
+  // the blocks too (floats are summed in order, chunk by chunk).
   StoredSums Sums(int channel) const;
 
  private:

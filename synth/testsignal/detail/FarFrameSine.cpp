@@ -209,14 +209,11 @@ std::optional<FarFrameSine> FarFrameSine::Prepare(const ChannelTone& tone, Sampl
   // Every value, with the 8-bit offset, stays far below 2^50, where rounding is exact.
   if (!(std::fabs(sine.scale_) * 2 * (weights + 1) < kMaxKernelValue)) return std::nullopt;
   sine.margin_ = std::fabs(sine.scale_) * weights * kTurnsSineBound * kMarginSlack;
-  sine.PrepareVector();
+  sine.PrepareVector(tone.phaseStep);
   return sine;
 }
 
-void FarFrameSine::PrepareVector() {
-  const double step =
-      static_cast<double>(std::ldexp(static_cast<long double>(step_.significand), step_.exponent)) *
-      (step_.negative ? -1 : 1);
+void FarFrameSine::PrepareVector(double step) {
   const double magnitude = std::fabs(step);
   vector_ = magnitude >= 0x1p-900 && magnitude < 16;
   if (!vector_) return;

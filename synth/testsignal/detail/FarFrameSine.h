@@ -36,7 +36,7 @@ class FarFrameSine {
 
  private:
   FarFrameSine() = default;
-  void PrepareVector();
+  void PrepareVector(double step);
   // Whether frames first .. first + n - 1 of harmonic k take the vector path, and if so the
   // number of bits the reference's rounding to 64 bits drops from their every m |step| / 2^e.
   bool VectorChunk(int64_t first, int32_t n, int k, int& dropped) const;
